@@ -1,0 +1,87 @@
+#include "text/text_store.h"
+
+#include <cstring>
+
+#include "system/far_heap.h"
+
+TextSlot slots[SLOT_COUNT];
+int16_t text_count = 0;
+int16_t current_text = 0;
+TextSlot* current_slot = &slots[0];
+int16_t split_display = 0;
+int16_t window_height = 24;
+int16_t error_code = 0;
+char hold_file[PATH_CAPACITY];
+
+LineRec* new_line_rec() {
+  if (far_heap_free() < LINE_REC_RESERVE) return nullptr;
+  auto* rec = static_cast<LineRec*>(far_alloc(sizeof(LineRec)));
+  if (!rec) return nullptr;
+  std::memset(rec->text, ' ', ROW_WIDTH);
+  rec->length = 0;
+  rec->continued = 0;
+  rec->padded = 0;
+  rec->prev = nullptr;
+  rec->next = nullptr;
+  return rec;
+}
+
+void free_line_rec(LineRec* rec) { far_free(rec); }
+
+void clear_slot(int slot) { slots[slot].first = nullptr; }
+
+void free_slot_lines(int slot) {
+  LineRec* rec = slots[slot].first;
+  slots[slot].first = nullptr;
+  while (rec) {
+    LineRec* next = rec->next;
+    free_line_rec(rec);
+    rec = next;
+  }
+}
+
+void move_slot(int from, int to) {
+  TextSlot& src = slots[from];
+  TextSlot& dst = slots[to];
+  long offset = src.base_name ? src.base_name - src.path : 0;
+  std::memcpy(&dst, &src, sizeof(TextSlot));
+  dst.base_name = dst.path + offset;
+  clear_slot(from);
+}
+
+void clear_region(TextSlot* s) {
+  s->region_start_line = 0;
+  s->region_end_line = 0;
+  s->region_start = nullptr;
+  s->region_end = nullptr;
+}
+
+void region_after_insert(TextSlot* s, LineNo p) {
+  if (s->region_start_line == 0) return;
+  if (p <= s->region_start_line) {
+    s->region_start_line++;
+    s->region_end_line++;
+  } else if (p <= s->region_end_line) {
+    s->region_end_line++;
+  }
+}
+
+void region_after_remove(TextSlot* s, LineNo p, LineRec* removed) {
+  if (s->region_start_line == 0) return;
+  if (p < s->region_start_line) {
+    s->region_start_line--;
+    s->region_end_line--;
+  } else if (p == s->region_start_line && p < s->region_end_line) {
+    s->region_end_line--;
+    s->region_start = removed->next;
+  } else if (p > s->region_start_line && p < s->region_end_line) {
+    s->region_end_line--;
+  } else if (p == s->region_end_line) {
+    if (s->line_count == 1 || s->region_start_line == s->region_end_line) {
+      clear_region(s);
+    } else {
+      s->region_end_line--;
+      s->region_end = removed->prev;
+    }
+  }
+}

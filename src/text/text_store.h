@@ -1,0 +1,85 @@
+// The texts being edited: two slots, each a doubly linked chain of line
+// records, one record per screen row of 80 bytes.
+#pragma once
+#include <cstdint>
+
+#include "system/limits.h"
+
+constexpr int ROW_WIDTH = 80;
+constexpr int SLOT_COUNT = 2;
+// new_line_rec refuses while less than this is free, so that the editor
+// always keeps room to report and to save.
+constexpr unsigned long long LINE_REC_RESERVE = 20574;
+
+// Record numbers and counts are 32-bit: a text may hold far more than
+// 32767 records on a modern host.
+using LineNo = int32_t;
+
+struct LineRec {
+  unsigned char text[ROW_WIDTH];  // one screen row; spaces from length on
+  int16_t length;                 // bytes in use, 0 to 80
+  int16_t continued;              // the line goes on in the next record (record full)
+  int16_t padded;                 // index 79 is a filler: a double-byte char begins the next record
+  LineRec* prev;
+  LineRec* next;
+};
+
+struct TextSlot {
+  LineRec* first;           // null while the slot is empty
+  LineRec* last;
+  char path[PATH_CAPACITY]; // full DOS path, NUL-terminated
+  char* base_name;          // into path, just after the last backslash
+  int16_t cursor_column;    // 1-based, 1 to 80
+  LineNo cursor_line;       // 1-based record number
+  int16_t left_column;      // stays 1
+  LineNo top_line;          // record on the window's first text row
+  LineRec* top_record;
+  LineRec* current;         // the cursor's record
+  LineNo region_start_line; // 0: no region
+  LineNo region_end_line;
+  LineRec* region_start;
+  LineRec* region_end;
+  LineNo line_count;
+  int16_t insert_mode;
+  int16_t indent_mode;
+  int16_t free_mode;
+  int16_t tab_width;
+  int16_t modified;
+};
+
+// Error codes kept in error_code.
+enum {
+  ERR_MEMORY = 1,
+  ERR_OPEN = 2,
+  ERR_READ = 3,
+  ERR_WRITE = 4,
+  ERR_CLOSE = 5,
+};
+
+extern TextSlot slots[SLOT_COUNT];
+extern int16_t text_count;
+extern int16_t current_text;
+extern TextSlot* current_slot;
+extern int16_t split_display;
+extern int16_t window_height;
+extern int16_t error_code;
+extern char hold_file[PATH_CAPACITY];
+
+// Lead byte of a double-byte character in the store's tests (0x80 included).
+inline bool is_lead_byte(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+LineRec* new_line_rec();
+void free_line_rec(LineRec* rec);
+void clear_slot(int slot);
+void free_slot_lines(int slot);
+
+// Moves the text of slot `from` into slot `to`, re-pointing base_name into
+// the destination's own path; `from` is marked empty.
+void move_slot(int from, int to);
+
+// Region bookkeeping for one record inserted at or removed from position p
+// (counted before the change) of slot `s`. Call before unlinking a removed
+// record: its links and line_count still include it.
+void region_after_insert(TextSlot* s, LineNo p);
+void region_after_remove(TextSlot* s, LineNo p, LineRec* removed);
+void clear_region(TextSlot* s);
