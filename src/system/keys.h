@@ -1,0 +1,39 @@
+// Key input of the emulated PC-9801: bytes as DOS function 07h gives them,
+// the CTRL state of the keyboard BIOS, the DOS function-key table and the
+// break switch.
+#pragma once
+#include <cstdint>
+
+constexpr int FKEY_TABLE_SIZE = 386;
+
+// The keys the function-key table programs, in table order.
+enum HostKey {
+  HK_F1 = 0,           // F1..F10 = 0..9
+  HK_SHIFT_F1 = 10,    // SHIFT+F1..F10 = 10..19
+  HK_ROLL_UP = 20,
+  HK_ROLL_DOWN,
+  HK_INS,
+  HK_DEL,
+  HK_UP,
+  HK_LEFT,
+  HK_RIGHT,
+  HK_DOWN,
+  HK_HOME,
+  HK_HELP,
+  HK_SHIFT_HOME,
+  HOST_KEY_COUNT
+};
+
+// One byte, waiting until there is one.
+int sys_read_key_byte();
+// Non-zero while CTRL is held: exactly while a byte typed with CTRL is read.
+int sys_ctrl_held();
+
+// The 386-byte table in force; a host key sends the bytes of its entry.
+void sys_get_fkey_table(unsigned char* table);
+void sys_set_fkey_table(const unsigned char* table);
+// The bytes the table in force gives for a key (up to 15), their count.
+int sys_fkey_bytes(int host_key, unsigned char* out);
+
+void sys_set_break_check(int on);
+int sys_break_check();

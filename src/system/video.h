@@ -1,0 +1,19 @@
+// The PC-9801 text video memory: a character plane and an attribute plane
+// of 16-bit cells, addressed by byte offset (row * 160 + column * 2), and
+// the memory-switch bytes that live in the character plane's last page.
+#pragma once
+#include <cstdint>
+
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
+constexpr int ROW_BYTES = SCREEN_COLUMNS * 2;
+
+uint16_t vram_char(int offset);
+void vram_set_char(int offset, uint16_t cell);
+uint16_t vram_attr(int offset);
+void vram_set_attr(int offset, uint16_t attr);
+
+// Memory switch n (1 to 4).
+uint8_t vram_memory_switch(int n);
+void vram_set_memory_switch(int n, uint8_t value);
