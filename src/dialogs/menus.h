@@ -1,0 +1,25 @@
+// The menu engine (a framed grid of fixed-width items, over an array or a
+// linked list) and the yes/no prompt built on it.
+#pragma once
+#include <cstdint>
+
+// A node of a caller-owned item list; the menu only reads it.
+struct ListItem {
+  char* text;      // NUL-terminated; an empty string is a blank, unchoosable item
+  ListItem* next;  // null at the end
+};
+
+// x, y: screen position of the window's interior. The items are taken in
+// row-major order, `rows` rows of `columns` items, `visible_rows` shown at a
+// time; the highlighted item uses attr + 4. With `letters` set an item is
+// chosen by its first byte (letters compared in upper case).
+// Gives -1 when the window cannot be opened, 0 for ESC, else the chosen
+// item's number + 1.
+int menu_select(int x, int y, const char* const* items, int item_width, int columns, int visible_rows, int rows,
+                uint16_t attr, int letters);
+// The same over a list; numbers past the end of the list are empty items.
+int list_select(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,
+                uint16_t attr, int letters);
+
+// "Y/ はい" / "N/ いいえ" at x, y: 1 yes, 0 no, -1 ESC or no window.
+int ask_yes_no(int x, int y, uint16_t attr);

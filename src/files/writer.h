@@ -1,0 +1,23 @@
+// Writing a run of line records back to disk as a DOS text file (the old
+// version kept under ".BAK"), and sending a run of records to the printer.
+#pragma once
+#include <cstdint>
+
+#include "text/text_store.h"
+
+// Builds the backup name of `path` in `dest` (PATH_CAPACITY bytes): the path
+// up to the first dot of its final component, then ".BAK". Gives 0, or 1
+// when the name does not fit; `dest` then holds an empty string, never a
+// cut name.
+int make_backup_name(const char* path, char* dest);
+
+// Deletes the old backup, renames `name` to its backup name, then writes the
+// `count` records from `first` with CR LF line ends and the tabs of width
+// `tab_width` (at least 1) restored. 0 saved (the data is on the disk),
+// 1 failed with error_code set, 2 stopped after a critical error.
+int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width);
+
+// Sends the `count` records from `first` to the printer: tabs as spaces,
+// CR LF line ends. 0 printed, 1 failed (error_code 4), 2 stopped after a
+// critical error.
+int print_records(LineRec* first, LineNo count);

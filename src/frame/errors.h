@@ -1,0 +1,14 @@
+// The error report of error_code and the handler of DOS critical errors.
+#pragma once
+
+#include "system/critical.h"
+
+// Shows the message of error_code in a window after a beep and waits for a
+// key; a code outside 1 to 5 gives an empty window.
+void report_error();
+
+// Explains the disk and printer errors it knows in a window, answers retry
+// for a drive that is not ready and fail otherwise, and sets
+// critical_error_flag when it fails a known error. Installed with
+// set_critical_handler(critical_error_handler).
+int critical_error_handler(const CriticalError& error);
