@@ -1,0 +1,66 @@
+// Taking over and giving back the screen, pop-up windows that save the
+// cells they cover and give them back when they close, scroll marks on a
+// window's frame, and the console controls (cursor, function-key line, bell).
+#pragma once
+#include <cstdint>
+
+#include "screen/text_output.h"
+
+constexpr int POPUP_LIMIT = 32;
+
+enum { POPUP_FRAMED = 0, POPUP_PLAIN = 1 };
+
+// One heap block for a rectangle of w x h cells: w * h character cells row
+// by row, then the w * h attribute bytes in the same order.
+struct SavedArea;
+
+struct PopupEntry {
+  int16_t kind;       // POPUP_FRAMED or POPUP_PLAIN
+  ScreenView* view;   // the interior; owned by the entry
+  SavedArea* saved;   // what the window covers; owned by the entry
+};
+
+struct PopupStack {
+  PopupEntry entries[POPUP_LIMIT];  // bottom first
+  int16_t count;
+  PopupEntry* top;                  // entries[count - 1], null when empty
+  ScreenView* base_view;            // the whole screen; never on the stack
+};
+
+extern PopupStack popup_stack;
+
+// 0, or -1 when the base view or the main window cannot be made (nothing
+// is then left taken over).
+int screen_setup();
+void screen_restore();
+
+// Interior at screen column x, row y, width x height; its view becomes
+// current with the attribute given. -1 with nothing changed when 32
+// windows are open or memory is short.
+int popup_open_framed(int x, int y, int width, int height, uint16_t attr);
+int popup_open_plain(int x, int y, int width, int height, uint16_t attr);
+void popup_close_framed();
+void popup_close_plain();
+
+// Cells outside the planes are saved as 0 and never written back.
+SavedArea* area_save(int column, int row, int width, int height);
+void area_restore(int column, int row, int width, int height, SavedArea* area);
+
+void mark_up_show();
+void mark_up_erase();
+void mark_down_show();
+void mark_down_erase();
+void mark_left_show();
+void mark_left_erase();
+void mark_right_show();
+void mark_right_erase();
+
+// Console escape sequences, one per call, on standard output.
+void cursor_show();
+void cursor_hide();
+void fkey_line_show();
+void fkey_line_hide();
+void cursor_save();
+void cursor_restore();
+void cursor_goto(int column, int row);  // screen position, 0-based
+void beep();

@@ -1,0 +1,67 @@
+// Character output into the PC-9801 text screen through views: rectangles
+// with their own cursor, attribute and pending Shift-JIS lead byte. Every
+// call writes its cells into video memory at once.
+#pragma once
+#include <cstdint>
+
+struct ScreenView {
+  int16_t left;            // screen column of the view's first column
+  int16_t top;             // screen row of the view's first row
+  int16_t width;
+  int16_t height;
+  uint8_t pending_lead;    // lead byte waiting for its second byte; 0: none
+  uint16_t raw;            // 1: lead-range bytes are written as single bytes
+  uint16_t cursor_column;  // relative to the view
+  uint16_t cursor_row;
+  uint16_t attr;           // written into the attribute plane with each character
+  uint16_t cursor_offset;  // byte offset of the cursor's cell
+  uint16_t origin_offset;  // byte offset of the view's first cell
+};
+
+// Frame glyphs and blanks as cell words.
+constexpr uint16_t CELL_BLANK = 0x0020;
+constexpr unsigned char GLYPH_HLINE = 0x95;
+constexpr unsigned char GLYPH_VLINE = 0x96;
+constexpr unsigned char GLYPH_TOP_LEFT = 0x98;
+constexpr unsigned char GLYPH_TOP_RIGHT = 0x99;
+constexpr unsigned char GLYPH_BOTTOM_LEFT = 0x9A;
+constexpr unsigned char GLYPH_BOTTOM_RIGHT = 0x9B;
+
+// Reverse video, added to an attribute for every highlighted form.
+constexpr uint16_t ATTR_REVERSE = 4;
+
+// Lead byte of a double-byte character on the screen (0x80 is not one here).
+inline bool is_display_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The left cell word of the double-byte character s1 s2; the right half is
+// the same word with bit 7 of its low byte set.
+uint16_t sjis_cell(unsigned char s1, unsigned char s2);
+
+// The new view becomes current; null (current view unchanged) when memory
+// is exhausted.
+ScreenView* view_create(int16_t left, int16_t top, int16_t width, int16_t height, uint16_t attr);
+void view_free(ScreenView* view);
+void view_select(ScreenView* view);
+ScreenView* view_current();
+
+void view_locate(int column, int row);
+void view_set_attr(uint16_t attr);
+uint16_t view_attr();
+void view_raw_on();
+void view_raw_off();
+
+void put_char(unsigned char b);
+void put_string(const char* s);  // null writes nothing
+// Exactly `count` cells of s from byte `start`; a double-byte character cut
+// by either edge of the field shows as a blank.
+void put_field(const char* s, int start, int count);
+// The lowest `digits` decimal digits of value, with leading zeros.
+void put_number(uint32_t value, int digits);
+
+// Relative to the current view's origin, in its attribute, unclipped; the
+// view's cursor does not move.
+void view_frame(int column, int row, int width, int height);
+void view_clear(int column, int row, int width, int height);
+
+uint8_t memory_switch(int n);
+uint16_t default_attr();

@@ -1,0 +1,28 @@
+// What the editor shows outside its dialogs: each open text's status row
+// and text window, and the function-key labels on the bottom row.
+#pragma once
+#include <cstdint>
+
+// The editor's labels for F1 to F10, six cells each.
+extern const char* const editor_key_labels[10];
+
+// Screen row of text i's status row; its text rows follow it.
+int status_row(int i);
+int first_text_row(int i);
+
+// Redraws every text row of text i straight into video memory.
+void draw_text_window(int i);
+
+// The status row of text i, written through the current view, which must
+// be the main window.
+void draw_status_line(int i);
+void status_frame(int i);
+void status_position(int i);
+void status_insert(int i);
+void status_indent(int i);
+void status_free(int i);
+void status_text_number(int i);
+void status_file_name(int i);
+
+// Ten labels of six bytes each, on row 24 through the base view.
+void draw_key_labels(const char* const labels[10], uint16_t attr);
