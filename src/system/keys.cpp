@@ -2,19 +2,74 @@
 
 #include <cstring>
 
-namespace {
+#include "system/frontend.h"
 
-unsigned char fkey_table[FKEY_TABLE_SIZE];
-int break_check = 1;
+namespace {
 
 int entry_offset(int key) { return key < 20 ? key * 16 : 320 + (key - 20) * 6; }
 int entry_size(int key) { return key < 20 ? 16 : 6; }
 
+// The user's table, in force whenever the editor's is not: each key sends
+// the sequence an xterm-like terminal sends for it (Shift+F1-F4 and
+// Shift+HOME in their short rxvt forms, HELP as VT220's Help).
+unsigned char fkey_table[FKEY_TABLE_SIZE];
+const char* const user_keys[HOST_KEY_COUNT] = {
+    "\x1bOP",     "\x1bOQ",     "\x1bOR",     "\x1bOS",     "\x1b[15~",   "\x1b[17~",   "\x1b[18~",
+    "\x1b[19~",   "\x1b[20~",   "\x1b[21~",   "\x1b[23~",   "\x1b[24~",   "\x1b[25~",   "\x1b[26~",
+    "\x1b[28~",   "\x1b[29~",   "\x1b[31~",   "\x1b[32~",   "\x1b[33~",   "\x1b[34~",
+    "\x1b[6~",    // ROLL UP: Page Down
+    "\x1b[5~",    // ROLL DOWN: Page Up
+    "\x1b[2~",    "\x1b[3~",    "\x1b[A",     "\x1b[D",     "\x1b[C",     "\x1b[B",
+    "\x1b[H",     // HOME/CLR
+    "\x1b[4~",    // HELP: End
+    "\x1b[7$",    // SHIFT+HOME/CLR
+};
+
+bool fill_user_table() {
+  for (int k = 0; k < HOST_KEY_COUNT; ++k)
+    std::memcpy(fkey_table + entry_offset(k), user_keys[k], std::strlen(user_keys[k]));
+  return true;
+}
+[[maybe_unused]] bool table_filled = fill_user_table();
+
+int break_check = 1;
+
+// Bytes of a key already pressed but not yet read, each with its CTRL state.
+struct Pending {
+  unsigned char byte;
+  bool ctrl;
+};
+Pending pending[16];
+int pending_count = 0;
+int pending_next = 0;
+bool ctrl_now = false;
+
 }  // namespace
 
-// Placeholder until the front ends deliver keys: no input at all.
-int sys_read_key_byte() { return -1; }
-int sys_ctrl_held() { return 0; }
+int sys_read_key_byte() {
+  while (pending_next >= pending_count) {
+    pending_next = pending_count = 0;
+    KeyEvent ev = frontend_next_key();
+    if (ev.kind == KEY_NONE) {
+      ctrl_now = false;
+      return -1;
+    }
+    if (ev.kind == KEY_BYTE) {
+      pending[pending_count++] = {static_cast<unsigned char>(ev.value), ev.ctrl};
+    } else if (ev.kind == KEY_HOST) {
+      unsigned char bytes[16];
+      int n = sys_fkey_bytes(ev.value, bytes);
+      for (int i = 0; i < n; ++i) pending[pending_count++] = {bytes[i], false};
+    } else if (ev.kind == KEY_BEEP) {
+      frontend_beep();
+    }
+  }
+  const Pending& p = pending[pending_next++];
+  ctrl_now = p.ctrl;
+  return p.byte;
+}
+
+int sys_ctrl_held() { return ctrl_now ? 1 : 0; }
 
 void sys_get_fkey_table(unsigned char* table) { std::memcpy(table, fkey_table, FKEY_TABLE_SIZE); }
 void sys_set_fkey_table(const unsigned char* table) { std::memcpy(fkey_table, table, FKEY_TABLE_SIZE); }

@@ -1,0 +1,94 @@
+#include "system/frontend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "system/console.h"
+#include "system/headless.h"
+#include "system/host_options.h"
+#include "system/std_output.h"
+#include "system/terminal.h"
+
+namespace {
+
+bool headless = false;
+bool started = false;
+bool owns_screen = false;
+bool exhausted = false;
+KeysExhaustedHandler exhausted_handler = nullptr;
+
+void stop_at_exit() { frontend_stop(); }
+
+}  // namespace
+
+int frontend_start() {
+  if (started) return 0;
+  headless = !host_options.keys_file.empty();
+  console_reset();
+  int rc = headless ? headless_start(host_options.keys_file, host_options.screen_file, host_options.vram_file)
+                    : terminal_start();
+  if (rc != 0) return rc;
+  started = true;
+  std::atexit(stop_at_exit);
+  return 0;
+}
+
+void frontend_enter_screen() {
+  if (owns_screen) return;
+  owns_screen = true;
+  console_reset();
+  dos_flush_stdout();
+  if (!headless) terminal_enter();
+  set_stdout_sink(console_write);
+}
+
+void frontend_leave_screen() {
+  if (!owns_screen) return;
+  dos_flush_stdout();
+  set_stdout_sink(nullptr);
+  owns_screen = false;
+  if (!headless) terminal_leave();
+}
+
+void frontend_stop() {
+  if (owns_screen) frontend_leave_screen();
+  if (!started) return;
+  if (headless) {
+    headless_stop();
+  } else {
+    terminal_stop();
+  }
+}
+
+bool frontend_headless() { return headless; }
+bool frontend_owns_screen() { return owns_screen; }
+
+KeyEvent frontend_next_key() {
+  if (!started) return {KEY_NONE, 0, false};
+  if (!headless) return terminal_next_key();
+  KeyEvent ev;
+  if (!exhausted && headless_next_key(&ev)) return ev;
+  frontend_keys_exhausted();
+}
+
+void frontend_wait_point() {
+  if (!headless && owns_screen) terminal_flush_frame();
+}
+
+void frontend_beep() {
+  if (!headless) terminal_beep();
+}
+
+void set_keys_exhausted_handler(KeysExhaustedHandler handler) { exhausted_handler = handler; }
+
+void frontend_keys_exhausted() {
+  // A key read during the shutdown itself ends the program at once.
+  if (!exhausted) {
+    exhausted = true;
+    headless_dump();
+    if (exhausted_handler) exhausted_handler();
+  }
+  frontend_stop();
+  std::fflush(nullptr);
+  std::exit(KEYS_EXHAUSTED_EXIT_CODE);
+}

@@ -1,0 +1,67 @@
+// The front end the editor runs on: the real terminal, or headless mode
+// when --keys=FILE is given. This is the one place that chooses; nothing
+// else includes the terminal or the headless code.
+//
+// The calls, in the order a run makes them:
+//   frontend_start()         once, after the host options are read and
+//                            before any key is read. Non-zero: the front end
+//                            cannot run (message already on standard error);
+//                            the program ends with exit code 1.
+//   frontend_enter_screen()  first step of screen_setup: the editor owns the
+//                            screen from here. Standard output goes to the
+//                            PC-98 console emulation (console.h); the
+//                            terminal is put in raw mode on its alternate
+//                            screen, and the next frame is drawn in full.
+//   frontend_leave_screen()  last step of screen_restore: the last frame is
+//                            sent, the alternate screen is left and the
+//                            terminal is as it was before enter (the shell
+//                            command runs between a leave and an enter).
+//   frontend_stop()          at the end of the program; also run at exit and
+//                            on fatal signals. Safe to call more than once.
+//
+// Keys: sys_read_key_byte() (keys.h) takes them from frontend_next_key(),
+// which first sends a frame (only the cells changed since the last one)
+// when it has to wait. Headless, when the keys run out, the dumps are
+// written and the keys-exhausted handler runs: it must shut the editor down
+// as after the exit command, without questions or saving, and end the
+// process with KEYS_EXHAUSTED_EXIT_CODE; if none is set or it returns,
+// frontend_stop() runs and the process exits with that code.
+#pragma once
+
+constexpr int KEYS_EXHAUSTED_EXIT_CODE = 3;
+
+enum KeyEventKind {
+  KEY_BYTE,      // value: one byte as typed
+  KEY_HOST,      // value: a HostKey (keys.h), sent as the table in force says
+  KEY_DUMP,      // headless: write the screen dumps now
+  KEY_BEEP,      // terminal: typed text that has no Shift-JIS form
+  KEY_NONE,      // no front end was started: there is no input at all
+};
+
+struct KeyEvent {
+  int kind;
+  int value;
+  bool ctrl;  // the byte was typed with CTRL held
+};
+
+int frontend_start();
+void frontend_enter_screen();
+void frontend_leave_screen();
+void frontend_stop();
+
+// True when keys come from a file.
+bool frontend_headless();
+// True between enter and leave.
+bool frontend_owns_screen();
+
+// The next key, waiting for it. A frame is sent first (terminal).
+KeyEvent frontend_next_key();
+// Sends what changed on the screen now (terminal; nothing headless).
+void frontend_wait_point();
+// The bell (nothing headless).
+void frontend_beep();
+
+using KeysExhaustedHandler = void (*)();
+void set_keys_exhausted_handler(KeysExhaustedHandler handler);
+// Called by the headless front end when the last key has been read.
+[[noreturn]] void frontend_keys_exhausted();

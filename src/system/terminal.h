@@ -1,0 +1,30 @@
+// The real terminal: raw mode on the alternate screen while the editor owns
+// the screen, the planes drawn as characters (only what changed, one write
+// per frame), keys parsed from the terminal's sequences.
+#pragma once
+#include <string>
+
+#include "system/frontend.h"
+
+// Non-zero when standard input and output are not a terminal.
+int terminal_start();
+void terminal_enter();
+void terminal_leave();
+// Gives the terminal back on every way out; safe to call more than once.
+void terminal_stop();
+// Waits for the next key; sends a frame first.
+KeyEvent terminal_next_key();
+void terminal_flush_frame();
+void terminal_beep();
+
+// The renderer, apart from the terminal, for tests and benchmarks: the
+// bytes that bring a terminal showing the last frame to the planes' state.
+// The first call (and any after renderer_invalidate) draws everything.
+struct RendererCursor {
+  bool visible;
+  int row, column;
+};
+std::string render_frame(const RendererCursor& cursor);
+void renderer_invalidate();
+// What a terminal of the given size shows when it is smaller than 80 x 25.
+std::string too_small_notice(int columns, int rows);
