@@ -1,6 +1,7 @@
 #include "system/keys.h"
 
 #include <cstring>
+#include <deque>
 
 #include "system/frontend.h"
 
@@ -43,10 +44,17 @@ Pending pending[16];
 int pending_count = 0;
 int pending_next = 0;
 bool ctrl_now = false;
+std::deque<Pending> queued;
 
 }  // namespace
 
 int sys_read_key_byte() {
+  if (pending_next >= pending_count && !queued.empty()) {
+    Pending p = queued.front();
+    queued.pop_front();
+    ctrl_now = p.ctrl;
+    return p.byte;
+  }
   while (pending_next >= pending_count) {
     pending_next = pending_count = 0;
     KeyEvent ev = frontend_next_key();
@@ -70,6 +78,12 @@ int sys_read_key_byte() {
 }
 
 int sys_ctrl_held() { return ctrl_now ? 1 : 0; }
+
+void sys_queue_key_bytes(const unsigned char* bytes, int count, int ctrl) {
+  for (int i = 0; i < count; ++i) queued.push_back({bytes[i], ctrl != 0});
+}
+
+void sys_clear_key_queue() { queued.clear(); }
 
 void sys_get_fkey_table(unsigned char* table) { std::memcpy(table, fkey_table, FKEY_TABLE_SIZE); }
 void sys_set_fkey_table(const unsigned char* table) { std::memcpy(fkey_table, table, FKEY_TABLE_SIZE); }

@@ -28,6 +28,10 @@ enum HostKey {
 int sys_read_key_byte();
 // Non-zero while CTRL is held: exactly while a byte typed with CTRL is read.
 int sys_ctrl_held();
+// Tests: bytes that sys_read_key_byte gives before asking the front end, in
+// order, each read with CTRL held when `ctrl` is non-zero.
+void sys_queue_key_bytes(const unsigned char* bytes, int count, int ctrl);
+void sys_clear_key_queue();
 
 // The 386-byte table in force; a host key sends the bytes of its entry.
 void sys_get_fkey_table(unsigned char* table);
