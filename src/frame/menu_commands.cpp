@@ -11,6 +11,7 @@
 #include "system/command_interpreter.h"
 #include "system/environment.h"
 #include "system/std_output.h"
+#include "text/cursor.h"
 #include "text/text_store.h"
 
 namespace {
@@ -89,14 +90,6 @@ bool open_notice(int x, int y, int width, const char* text) {
   if (popup_open_framed(x, y, width, 1, wincolor) != 0) return false;
   put_string(text);
   return true;
-}
-
-// True when the byte at `index` is the second half of a double-byte
-// character, scanning the record's bytes from its start.
-bool second_half_at(const LineRec* rec, int index) {
-  int k = 0;
-  while (k < index) k += is_lead_byte(rec->text[k]) ? 2 : 1;
-  return k > index;
 }
 
 void draw_all_texts() {
@@ -204,7 +197,13 @@ void window_close() {
     beep();
     return;
   }
-  ask_save_if_modified(current_text);
+  // A save the user asked for and that failed must not be followed by
+  // throwing the text away.
+  int saved = ask_save_if_modified(current_text);
+  if (saved != 0) {
+    report_result(saved);
+    return;
+  }
   int closed = current_text;
   free_slot_lines(closed);
   if (closed == 0) {
@@ -284,7 +283,7 @@ void free_mode_command() {
     LineRec* r = s->current;
     if (s->cursor_column > r->length) {
       int c = r->length == 0 ? 1 : r->length;
-      if (second_half_at(r, c - 1))
+      if (sjis_second_at(r->text, c - 1))
         c -= 1;
       else if (r->text[c - 1] == '\t')
         c += 1;

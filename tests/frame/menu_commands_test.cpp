@@ -1,0 +1,606 @@
+// The commands of the function-key menus on texts built in memory.
+#include "frame/menu_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "screen/popup.h"
+#include "support/slot_check.h"
+#include "system/console.h"
+#include "system/dos_path.h"
+#include "system/frontend.h"
+#include "system/headless.h"
+#include "system/host_options.h"
+#include "system/printer.h"
+#include "system/std_output.h"
+#include "system/video.h"
+#include "text/text_store.h"
+
+namespace {
+
+// Builds a text of `lines` in slot `slot`: every line but the last ends
+// with a CR, as the loader leaves a file without a final line break.
+void make_text(int slot, const std::vector<std::string>& lines, const std::string& dos_path) {
+  TextSlot& s = slots[slot];
+  std::memset(&s, 0, sizeof s);
+  LineRec* prev = nullptr;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    LineRec* r = new_line_rec();
+    ASSERT_NE(r, nullptr);
+    std::string bytes = lines[i];
+    if (i + 1 < lines.size()) bytes += '\r';
+    ASSERT_LE(bytes.size(), 80u);
+    std::memcpy(r->text, bytes.data(), bytes.size());
+    r->length = static_cast<int16_t>(bytes.size());
+    r->prev = prev;
+    if (prev) prev->next = r;
+    else s.first = r;
+    prev = r;
+  }
+  s.last = prev;
+  s.line_count = static_cast<LineNo>(lines.size());
+  std::snprintf(s.path, sizeof s.path, "%s", dos_path.c_str());
+  const char* slash = std::strrchr(s.path, '\\');
+  s.base_name = slash ? const_cast<char*>(slash) + 1 : s.path;
+  s.cursor_column = 1;
+  s.cursor_line = 1;
+  s.left_column = 1;
+  s.top_line = 1;
+  s.top_record = s.first;
+  s.current = s.first;
+  s.insert_mode = 1;
+  s.indent_mode = 1;
+  s.tab_width = 8;
+}
+
+std::vector<std::string> numbered_lines(int n) {
+  std::vector<std::string> v;
+  for (int i = 1; i <= n; ++i) v.push_back("line " + std::to_string(i));
+  return v;
+}
+
+// Puts the cursor on record `line` without touching the window.
+void put_cursor(TextSlot& s, LineNo line, int column) {
+  LineRec* r = s.first;
+  for (LineNo k = 1; k < line; ++k) r = r->next;
+  s.current = r;
+  s.cursor_line = line;
+  s.cursor_column = static_cast<int16_t>(column);
+}
+
+LineRec* record_at(const TextSlot& s, LineNo line) {
+  LineRec* r = s.first;
+  for (LineNo k = 1; k < line; ++k) r = r->next;
+  return r;
+}
+
+// The single-byte characters of a screen row from `column` on.
+std::string screen_text(int row, int column, int count) {
+  std::string out;
+  for (int c = column; c < column + count; ++c) out += static_cast<char>(vram_char(row * ROW_BYTES + c * 2) & 0xFF);
+  return out;
+}
+
+void set_env(const char* name, const char* value) {
+  if (value) setenv(name, value, 1);
+  else unsetenv(name);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keys for the dialogs, in the headless notation. Every key given must be
+// read: expect_keys_used() checks that none is left over.
+void feed_keys(const std::string& dir, const std::string& notation) {
+  std::string file = dir + "/keys";
+  {
+    std::ofstream out(file);
+    out << notation;
+  }
+  if (!frontend_headless()) {
+    host_options.keys_file = file;
+    ASSERT_EQ(frontend_start(), 0);
+  } else {
+    ASSERT_EQ(headless_start(file, "", ""), 0);
+  }
+}
+
+void expect_keys_used() {
+  KeyEvent ev;
+  EXPECT_FALSE(headless_next_key(&ev)) << "a key was left unread";
+}
+
+class MenuCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    set_stdout_sink(console_write);
+    console_reset();
+    ASSERT_EQ(screen_setup(), 0);
+    clear_slot(0);
+    clear_slot(1);
+    text_count = 0;
+    split_display = 1;
+    char templ[] = "/tmp/sekira-menus-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    ASSERT_EQ(host_to_dos_path(dir_.c_str(), dos_dir_), 0);
+    console_take_bells();
+    // No test may start the user's own interpreter.
+    const char* old = std::getenv("COMSPEC");
+    had_comspec_ = old != nullptr;
+    if (old) old_comspec_ = old;
+    set_env("COMSPEC", "");
+  }
+
+  void TearDown() override {
+    set_env("COMSPEC", had_comspec_ ? old_comspec_.c_str() : nullptr);
+    for (int i = 0; i < SLOT_COUNT; ++i) free_slot_lines(i);
+    text_count = 0;
+    screen_restore();
+    set_stdout_sink(nullptr);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  void keys(const std::string& notation) { feed_keys(dir_, notation); }
+
+  std::string dos_file(const std::string& name) const { return dos_dir_ + "\\" + name; }
+  std::string host_file(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Two texts as the command loop leaves them on entry.
+  void open_two(int lines0 = 3, int lines1 = 3) {
+    make_text(0, numbered_lines(lines0), dos_file("FIRST.TXT"));
+    make_text(1, numbered_lines(lines1), dos_file("SECOND.TXT"));
+    text_count = 2;
+    current_text = 0;
+    current_slot = &slots[0];
+    window_height = split_display ? 12 : 24;
+  }
+
+  void open_one(const std::vector<std::string>& lines) {
+    make_text(0, lines, dos_file("ONLY.TXT"));
+    text_count = 1;
+    current_text = 0;
+    current_slot = &slots[0];
+    window_height = 24;
+  }
+
+  std::string dir_;
+  std::string dos_dir_;
+  bool had_comspec_ = false;
+  std::string old_comspec_;
+};
+
+TEST_F(MenuCommands, WindowAndSplitCommandsOnlyBeepWithOneText) {
+  open_one({"abc", "def"});
+  using Command = void (*)();
+  for (Command command : {window_switch, window_close, split_display_command}) {
+    command();
+    EXPECT_EQ(console_take_bells(), 1);
+    EXPECT_EQ(text_count, 1);
+    EXPECT_EQ(current_text, 0);
+    EXPECT_EQ(split_display, 1);
+    EXPECT_EQ(window_height, 24);
+    EXPECT_NE(slots[0].first, nullptr);
+    EXPECT_SLOT_OK(slots[0]);
+  }
+}
+
+TEST_F(MenuCommands, OpeningAThirdTextOnlyBeeps) {
+  open_two();
+  EXPECT_EQ(window_open(), 0);
+  EXPECT_EQ(console_take_bells(), 1);
+  EXPECT_EQ(text_count, 2);
+  EXPECT_EQ(current_text, 0);
+}
+
+TEST_F(MenuCommands, ClosingTextZeroMovesTextOneIntoSlotZero) {
+  open_two(3, 5);
+  LineRec* second_first = slots[1].first;
+  window_close();
+  EXPECT_EQ(text_count, 1);
+  EXPECT_EQ(current_text, 0);
+  EXPECT_EQ(current_slot, &slots[0]);
+  EXPECT_EQ(slots[0].first, second_first);
+  EXPECT_EQ(slots[0].line_count, 5);
+  EXPECT_EQ(slots[1].first, nullptr);
+  EXPECT_GE(slots[0].base_name, slots[0].path);
+  EXPECT_LT(slots[0].base_name, slots[0].path + PATH_CAPACITY);
+  EXPECT_STREQ(slots[0].base_name, "SECOND.TXT");
+  EXPECT_EQ(window_height, 24);
+  EXPECT_SLOT_OK(slots[0]);
+  // Its own name on the status row, now at the top of the screen.
+  EXPECT_EQ(screen_text(0, 66, 13), "SECOND.TXT   ");
+  EXPECT_EQ(console_take_bells(), 0);
+}
+
+TEST_F(MenuCommands, ClosingTextOneLeavesTextZeroCurrent) {
+  open_two(3, 5);
+  LineRec* first_first = slots[0].first;
+  current_text = 1;
+  current_slot = &slots[1];
+  window_close();
+  EXPECT_EQ(text_count, 1);
+  EXPECT_EQ(current_text, 0);
+  EXPECT_EQ(current_slot, &slots[0]);
+  EXPECT_EQ(slots[0].first, first_first);
+  EXPECT_EQ(slots[1].first, nullptr);
+  EXPECT_EQ(window_height, 24);
+  EXPECT_EQ(screen_text(0, 66, 13), "FIRST.TXT    ");
+}
+
+TEST_F(MenuCommands, ClosingWithSplitDisplayOffKeepsTheFullWindow) {
+  split_display = 0;
+  open_two();
+  window_close();
+  EXPECT_EQ(split_display, 0);
+  EXPECT_EQ(window_height, 24);
+  EXPECT_EQ(text_count, 1);
+}
+
+TEST_F(MenuCommands, SplitDisplayOnFitsTheCursorToTheLastTextRow) {
+  split_display = 0;
+  open_two(30, 3);
+  put_cursor(slots[0], 20, 1);
+  split_display_command();
+  EXPECT_EQ(split_display, 1);
+  EXPECT_EQ(window_height, 12);
+  EXPECT_EQ(slots[0].top_line, 10);
+  EXPECT_EQ(slots[0].top_record, record_at(slots[0], 10));
+  EXPECT_EQ(slots[0].cursor_line, 20);
+  EXPECT_SLOT_OK(slots[0]);
+  // Both status rows are drawn: text 1's begins row 12.
+  EXPECT_EQ(screen_text(0, 66, 9), "FIRST.TXT");
+  EXPECT_EQ(screen_text(12, 66, 10), "SECOND.TXT");
+}
+
+TEST_F(MenuCommands, SplitDisplayOnLeavesAVisibleCursorAlone) {
+  split_display = 0;
+  open_two(30, 3);
+  put_cursor(slots[0], 11, 1);
+  split_display_command();
+  EXPECT_EQ(slots[0].top_line, 1);
+  EXPECT_EQ(slots[0].top_record, slots[0].first);
+}
+
+TEST_F(MenuCommands, SplitDisplayOffGivesTheCurrentTextTheWholeScreen) {
+  open_two(3, 3);
+  current_text = 1;
+  current_slot = &slots[1];
+  split_display_command();
+  EXPECT_EQ(split_display, 0);
+  EXPECT_EQ(window_height, 24);
+  // Text 1's status row now stands on row 0, with its number.
+  EXPECT_EQ(screen_text(0, 66, 10), "SECOND.TXT");
+  EXPECT_EQ(screen_text(0, 39, 1), "2");
+}
+
+TEST_F(MenuCommands, SwitchingFitsTheOtherTextsWindow) {
+  split_display = 0;
+  open_two(3, 40);
+  // Text 1's cursor was placed while its window had 23 rows.
+  put_cursor(slots[1], 20, 1);
+  split_display_command();
+  EXPECT_EQ(slots[1].top_line, 1);  // not current: not fitted yet
+  window_switch();
+  EXPECT_EQ(current_text, 1);
+  EXPECT_EQ(current_slot, &slots[1]);
+  EXPECT_EQ(slots[1].top_line, 10);
+  EXPECT_EQ(slots[1].top_record, record_at(slots[1], 10));
+  EXPECT_SLOT_OK(slots[1]);
+  window_switch();
+  EXPECT_EQ(current_text, 0);
+  EXPECT_EQ(slots[0].top_line, 1);
+  EXPECT_EQ(console_take_bells(), 0);
+}
+
+TEST_F(MenuCommands, ModeSwitchesToggleAndRedrawTheirField) {
+  open_one({"abc"});
+  insert_mode_command();
+  EXPECT_EQ(slots[0].insert_mode, 0);
+  insert_mode_command();
+  EXPECT_EQ(slots[0].insert_mode, 1);
+  indent_mode_command();
+  EXPECT_EQ(slots[0].indent_mode, 0);
+  indent_mode_command();
+  EXPECT_EQ(slots[0].indent_mode, 1);
+  free_mode_command();
+  EXPECT_EQ(slots[0].free_mode, 1);
+  EXPECT_EQ(slots[0].cursor_column, 1);
+}
+
+struct FreeOffCase {
+  const char* name;
+  std::vector<std::string> lines;
+  LineNo line;
+  int column;
+  int expected;
+};
+
+TEST_F(MenuCommands, FreeModeOffPullsTheCursorBackOntoTheLine) {
+  const FreeOffCase cases[] = {
+      {"beyond a line break: onto the CR", {"abc", "x"}, 1, 40, 4},
+      {"beyond the last line: onto its last character", {"x", "abc"}, 2, 40, 3},
+      {"beyond an empty last line: column 1", {"x", ""}, 2, 10, 1},
+      {"a double-byte character at the end: onto its first half", {"x", "ab\x82\xA0"}, 2, 30, 3},
+      {"a tab at the end of the last line: just after it", {"x", "ab\t\t\t\t\t\t"}, 2, 20, 9},
+      {"within the line: unchanged", {"abcdef", "x"}, 1, 3, 3},
+      {"on the CR itself: unchanged", {"abc", "x"}, 1, 4, 4},
+  };
+  for (const FreeOffCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_one(c.lines);
+    slots[0].free_mode = 1;
+    put_cursor(slots[0], c.line, c.column);
+    free_mode_command();
+    EXPECT_EQ(slots[0].free_mode, 0);
+    EXPECT_EQ(slots[0].cursor_column, c.expected);
+    EXPECT_EQ(slots[0].cursor_line, c.line);
+    EXPECT_EQ(cursor_problem(slots[0]), "");
+    free_slot_lines(0);
+  }
+}
+
+TEST_F(MenuCommands, SaveAllSavesUnmodifiedTextsToo) {
+  open_two(2, 2);
+  slots[0].modified = 0;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
+  EXPECT_EQ(read_file(host_file("SECOND.TXT")), "line 1\r\nline 2");
+  EXPECT_EQ(slots[0].modified, 0);
+  EXPECT_EQ(slots[1].modified, 0);
+  EXPECT_EQ(console_take_bells(), 0);
+}
+
+TEST_F(MenuCommands, SaveAllStopsAtTheFirstFailure) {
+  open_two(2, 2);
+  // A directory that does not exist cannot take the first text.
+  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\FIRST.TXT").c_str());
+  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  slots[0].modified = 1;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(slots[0].modified, 1);
+  EXPECT_EQ(slots[1].modified, 1);
+  EXPECT_NE(error_code, 0);
+  EXPECT_EQ(console_take_bells(), 1);  // the error report
+  struct stat st;
+  EXPECT_NE(stat(host_file("SECOND.TXT").c_str(), &st), 0);
+  EXPECT_EQ(popup_stack.count, 1);
+}
+
+TEST_F(MenuCommands, SaveAllKeepsWhatWasSavedBeforeAFailure) {
+  open_two(2, 2);
+  std::snprintf(slots[1].path, sizeof slots[1].path, "%s", dos_file("NODIR\\SECOND.TXT").c_str());
+  slots[1].base_name = std::strrchr(slots[1].path, '\\') + 1;
+  slots[0].modified = 1;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(slots[0].modified, 0);
+  EXPECT_EQ(slots[1].modified, 1);
+  EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
+}
+
+TEST_F(MenuCommands, WindowMenuItemsByLetter) {
+  open_two(3, 4);
+  keys("m");
+  window_menu();
+  EXPECT_EQ(current_text, 1);
+  keys("<ESC>");
+  window_menu();
+  EXPECT_EQ(current_text, 1);
+  EXPECT_EQ(text_count, 2);
+  keys("O");
+  window_menu();
+  EXPECT_EQ(console_take_bells(), 1);
+  keys("C");
+  window_menu();
+  EXPECT_EQ(text_count, 1);
+  EXPECT_EQ(current_text, 0);
+  EXPECT_EQ(slots[0].line_count, 3);  // text 1 was current and closed
+  expect_keys_used();
+  EXPECT_EQ(popup_stack.count, 1);
+}
+
+TEST_F(MenuCommands, FunctionKeysOpenTheirMenus) {
+  open_two();
+  keys("b");
+  function_key_menu(0x24);  // F4: mode menu, split display off
+  EXPECT_EQ(split_display, 0);
+  keys("s");
+  function_key_menu(0x25);  // F5: system menu, the shell
+  EXPECT_EQ(popup_stack.count, 1);
+  function_key_menu(0x26);  // not a menu key: reads nothing
+  expect_keys_used();
+}
+
+TEST_F(MenuCommands, ItemsOfCommandsNotYetThereBeep) {
+  open_one({"abc"});
+  const char* const menus[][2] = {
+      {"<F2>", "T"}, {"<F2>", "L"}, {"<F2>", "A"}, {"<F2>", "I"},
+      {"<F3>", "F"}, {"<F3>", "R"}, {"<F3>", "S"}, {"<F4>", "T"},
+  };
+  for (const auto& m : menus) {
+    SCOPED_TRACE(std::string(m[0]) + m[1]);
+    keys(m[1]);
+    int code = m[0][2] == '2' ? 0x22 : m[0][2] == '3' ? 0x23 : 0x24;
+    function_key_menu(code);
+    EXPECT_EQ(console_take_bells(), 1);
+    EXPECT_EQ(slots[0].modified, 0);
+    EXPECT_EQ(popup_stack.count, 1);
+    expect_keys_used();
+  }
+}
+
+TEST_F(MenuCommands, ModeMenuSwitchesTheCurrentText) {
+  open_two();
+  current_text = 1;
+  current_slot = &slots[1];
+  keys("S");
+  mode_menu();
+  keys("D");
+  mode_menu();
+  keys("J");
+  mode_menu();
+  EXPECT_EQ(slots[1].insert_mode, 0);
+  EXPECT_EQ(slots[1].indent_mode, 0);
+  EXPECT_EQ(slots[1].free_mode, 1);
+  EXPECT_EQ(slots[0].insert_mode, 1);
+  EXPECT_EQ(slots[0].free_mode, 0);
+  expect_keys_used();
+}
+
+TEST_F(MenuCommands, SaveCurrentAskedYesSavesAndClearsModified) {
+  open_two(2, 2);
+  slots[0].modified = 1;
+  keys("SY");
+  text_menu();
+  EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
+  EXPECT_EQ(slots[0].modified, 0);
+  EXPECT_EQ(popup_stack.count, 1);
+  expect_keys_used();
+}
+
+TEST_F(MenuCommands, SaveCurrentAnsweredNoOrEscSavesNothing) {
+  open_two(2, 2);
+  slots[0].modified = 1;
+  for (const char* answer : {"N", "<ESC>"}) {
+    SCOPED_TRACE(answer);
+    keys(std::string("S") + answer);
+    text_menu();
+    struct stat st;
+    EXPECT_NE(stat(host_file("FIRST.TXT").c_str(), &st), 0);
+    EXPECT_EQ(slots[0].modified, 1);
+    EXPECT_EQ(popup_stack.count, 1);
+    expect_keys_used();
+  }
+}
+
+TEST_F(MenuCommands, AFailedSaveIsReportedAndKeepsModified) {
+  open_one({"abc"});
+  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\ONLY.TXT").c_str());
+  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  slots[0].modified = 1;
+  keys("SY<CR>");  // the last key closes the error report
+  text_menu();
+  EXPECT_EQ(slots[0].modified, 1);
+  EXPECT_EQ(error_code, ERR_OPEN);
+  EXPECT_EQ(console_take_bells(), 1);
+  EXPECT_EQ(popup_stack.count, 1);
+  expect_keys_used();
+}
+
+TEST_F(MenuCommands, PrintSendsTheCurrentText) {
+  open_two(2, 3);
+  window_switch();
+  std::string printer = host_file("printer.out");
+  sys_printer_set_target(printer.c_str());
+  keys("P");
+  text_menu();
+  sys_printer_set_target(nullptr);
+  EXPECT_EQ(read_file(printer), "line 1\r\nline 2\r\nline 3");
+  EXPECT_EQ(popup_stack.count, 1);
+  expect_keys_used();
+}
+
+TEST_F(MenuCommands, ClosingAModifiedTextAsksFirst) {
+  open_two(2, 2);
+  slots[0].modified = 1;
+  keys("N");
+  window_close();
+  EXPECT_EQ(text_count, 1);
+  EXPECT_STREQ(slots[0].base_name, "SECOND.TXT");
+  struct stat st;
+  EXPECT_NE(stat(host_file("FIRST.TXT").c_str(), &st), 0);
+  expect_keys_used();
+}
+
+TEST_F(MenuCommands, ClosingAModifiedTextSavesItOnYes) {
+  open_two(2, 2);
+  current_text = 1;
+  current_slot = &slots[1];
+  slots[1].modified = 1;
+  keys("Y");
+  window_close();
+  EXPECT_EQ(text_count, 1);
+  EXPECT_EQ(read_file(host_file("SECOND.TXT")), "line 1\r\nline 2");
+  expect_keys_used();
+}
+
+TEST_F(MenuCommands, ATextWhoseSaveFailedIsNotClosed) {
+  open_two(2, 2);
+  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\FIRST.TXT").c_str());
+  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  slots[0].modified = 1;
+  LineRec* first = slots[0].first;
+  keys("Y<CR>");
+  window_close();
+  EXPECT_EQ(text_count, 2);
+  EXPECT_EQ(slots[0].first, first);
+  EXPECT_EQ(slots[0].modified, 1);
+  EXPECT_EQ(console_take_bells(), 1);
+  EXPECT_EQ(popup_stack.count, 1);
+  expect_keys_used();
+}
+
+class ShellCommand : public MenuCommands {
+ protected:
+
+  // The editor's screen as the shell command must leave it.
+  void expect_redrawn() {
+    EXPECT_EQ(popup_stack.count, 1);
+    EXPECT_EQ(screen_text(0, 66, 9), "FIRST.TXT");
+    EXPECT_EQ(screen_text(12, 66, 10), "SECOND.TXT");
+    EXPECT_EQ(screen_text(1, 0, 6), "line 1");
+    EXPECT_EQ(screen_text(13, 0, 6), "line 1");
+    // The key-label line: F2's label " ﾃｷｽﾄ " from column 11, in barcolor.
+    EXPECT_EQ(vram_char(24 * ROW_BYTES + 12 * 2), 0x00C3);
+    EXPECT_EQ(vram_attr(24 * ROW_BYTES + 12 * 2) & 0xFF, barcolor & 0xFF);
+    EXPECT_FALSE(console_state().fkey_line_shown);
+    EXPECT_FALSE(console_state().cursor_visible);
+  }
+
+};
+
+TEST_F(ShellCommand, AnEmptyComspecRunsNothingAndRedraws) {
+  open_two();
+  set_env("COMSPEC", "");
+  shell_command();
+  expect_redrawn();
+}
+
+TEST_F(ShellCommand, AnInterpreterThatCannotStartRunsNothingAndRedraws) {
+  open_two();
+  set_env("COMSPEC", host_file("no-such-shell").c_str());
+  shell_command();
+  expect_redrawn();
+}
+
+TEST_F(ShellCommand, RunsComspecWithAnEmptyCommandLineAndRedraws) {
+  open_two();
+  std::string script = host_file("shell.sh");
+  std::string marker = host_file("ran");
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\necho \"$#\" > '" << marker << "'\n";
+  }
+  chmod(script.c_str(), 0755);
+  set_env("COMSPEC", script.c_str());
+  shell_command();
+  EXPECT_EQ(read_file(marker), "0\n");
+  expect_redrawn();
+}
+
+}  // namespace
