@@ -14,6 +14,6 @@ int sys_printer_put(unsigned char b);
 // 0 done (also when nothing was sent), -1 failed.
 int sys_printer_end_job();
 
-// Where printer output goes, overriding host_options (tests): "" means the
-// default rule, "-" no printer.
+// Where printer output goes instead of what the host options say (tests):
+// a path, "|COMMAND", or "-" for no printer; null goes back to the options.
 void sys_printer_set_target(const char* target);

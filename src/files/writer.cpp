@@ -1,0 +1,182 @@
+#include "files/writer.h"
+
+#include <cstring>
+
+#include "files/loader.h"
+#include "files/paths.h"
+#include "system/dos_files.h"
+#include "system/file_mode.h"
+#include "system/limits.h"
+#include "system/printer.h"
+#include "system/text_stream.h"
+
+int make_backup_name(const char* path, char* dest) {
+  static const char ext[] = ".BAK";
+  size_t cut = std::strlen(path);
+  size_t dot = 0;
+  bool dot_seen = false;
+  for (size_t i = 0; path[i];) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (is_lead_byte(c) && path[i + 1]) {
+      i += 2;
+      continue;
+    }
+    if (c == '\\' || (c == ':' && i == 1)) {
+      dot_seen = false;
+    } else if (c == '.' && !dot_seen) {
+      dot_seen = true;
+      dot = i;
+    }
+    ++i;
+  }
+  if (dot_seen) cut = dot;
+  if (cut + sizeof ext > static_cast<size_t>(PATH_CAPACITY)) {
+    dest[0] = '\0';
+    return 1;
+  }
+  std::memmove(dest, path, cut);
+  std::memcpy(dest + cut, ext, sizeof ext);
+  return 0;
+}
+
+namespace {
+
+// Length as a safe index bound: never past the row.
+int record_length(const LineRec* rec) {
+  int len = rec->length;
+  if (len < 0) return 0;
+  return len > ROW_WIDTH ? ROW_WIDTH : len;
+}
+
+int save_failed(int code) {
+  critical_error_flag = 0;
+  error_code = static_cast<int16_t>(code);
+  return 1;
+}
+
+}  // namespace
+
+int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
+  critical_error_flag = 0;
+  const int width = tab_width < 1 ? 1 : tab_width;
+  char backup[PATH_CAPACITY];
+  if (make_backup_name(name, backup) != 0) return save_failed(ERR_OPEN);
+
+  // Taken before the old file goes: with a ".BAK" name it is deleted below.
+  const int mode = dos_file_mode(name);
+  if (file_exists(backup)) dos_delete(backup);
+  if (file_exists(name)) dos_rename(name, backup);
+
+  TextStream* out = stream_open_write(name);
+  if (!out) return save_failed(ERR_OPEN);
+  if (critical_error_flag) {
+    stream_close(out);
+    critical_error_flag = 0;
+    return 2;
+  }
+  if (mode >= 0) stream_set_mode(out, mode);
+
+  // 0 go on, else the result of the save.
+  auto put = [out](unsigned char b) -> int {
+    if (stream_putc(out, b) < 0) {
+      stream_close(out);
+      return save_failed(ERR_WRITE);
+    }
+    if (critical_error_flag) {
+      stream_close(out);
+      critical_error_flag = 0;
+      return 2;
+    }
+    return 0;
+  };
+
+  LineRec* rec = first;
+  for (LineNo k = 0; k < count && rec; ++k, rec = rec->next) {
+    const unsigned char* text = rec->text;
+    const int len = record_length(rec);
+    int i = 0;
+    while (i < len) {
+      unsigned char c = text[i];
+      int r;
+      if (c == '\r') {
+        if ((r = put('\n'))) return r;
+        break;
+      }
+      if (c == '\t') {
+        if ((r = put('\t'))) return r;
+        while (i + 1 < len && text[i + 1] == '\t') {
+          ++i;
+          if (i % width == 0 && (r = put('\t'))) return r;
+        }
+        ++i;
+      } else if (is_lead_byte(c)) {
+        if ((r = put(c))) return r;
+        // A lead byte that ends the record has no second byte to take along.
+        if (i + 1 < len && (r = put(text[i + 1]))) return r;
+        i += 2;
+      } else {
+        if ((r = put(c))) return r;
+        ++i;
+      }
+    }
+  }
+
+  if (stream_close(out) != 0) return save_failed(ERR_CLOSE);
+  critical_error_flag = 0;
+  return 0;
+}
+
+int print_records(LineRec* first, LineNo count) {
+  critical_error_flag = 0;
+
+  auto send = [](unsigned char b) -> int {
+    if (sys_printer_put(b) != 0) {
+      sys_printer_end_job();
+      critical_error_flag = 0;
+      error_code = ERR_WRITE;
+      return 1;
+    }
+    if (critical_error_flag) {
+      sys_printer_end_job();
+      critical_error_flag = 0;
+      return 2;
+    }
+    return 0;
+  };
+
+  LineRec* rec = first;
+  for (LineNo k = 0; k < count && rec; ++k, rec = rec->next) {
+    const unsigned char* text = rec->text;
+    const int len = record_length(rec);
+    int i = 0;
+    while (i < len) {
+      unsigned char c = text[i];
+      int r;
+      if (c == '\r') {
+        if ((r = send('\r')) || (r = send('\n'))) return r;
+        break;
+      }
+      if (c == '\t') {
+        if ((r = send(' '))) return r;
+        ++i;
+      } else if (is_lead_byte(c)) {
+        if ((r = send(c))) return r;
+        if (i + 1 < len && (r = send(text[i + 1]))) return r;
+        i += 2;
+      } else {
+        if ((r = send(c))) return r;
+        ++i;
+      }
+    }
+  }
+
+  // A piped printer command only prints once its input ends; its failure
+  // is a failed print, not a success.
+  if (sys_printer_end_job() != 0) {
+    critical_error_flag = 0;
+    error_code = ERR_WRITE;
+    return 1;
+  }
+  critical_error_flag = 0;
+  return 0;
+}

@@ -1,0 +1,473 @@
+// Saving records as DOS text files with backups, and printing them.
+#include "files/writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/loader.h"
+#include "system/critical.h"
+#include "system/dos_path.h"
+#include "system/printer.h"
+#include "text/text_store.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// One record as the store holds it: `bytes` in use, spaces after them.
+struct Rec {
+  std::string bytes;
+  bool continued = false;
+  bool padded = false;
+};
+
+// A chain of records built by hand, freed with the fixture.
+struct Chain {
+  std::vector<LineRec*> recs;
+  LineRec* first() const { return recs.empty() ? nullptr : recs.front(); }
+  LineNo count() const { return static_cast<LineNo>(recs.size()); }
+  ~Chain() {
+    for (LineRec* r : recs) free_line_rec(r);
+  }
+};
+
+void build(Chain& c, const std::vector<Rec>& spec) {
+  for (const Rec& s : spec) {
+    LineRec* r = new_line_rec();
+    ASSERT_NE(r, nullptr);
+    ASSERT_LE(s.bytes.size(), 80u);
+    std::memcpy(r->text, s.bytes.data(), s.bytes.size());
+    r->length = static_cast<int16_t>(s.bytes.size());
+    r->continued = s.continued;
+    r->padded = s.padded;
+    if (!c.recs.empty()) {
+      r->prev = c.recs.back();
+      c.recs.back()->next = r;
+    }
+    c.recs.push_back(r);
+  }
+}
+
+void free_loaded() {
+  LineRec* r = loaded_first;
+  while (r) {
+    LineRec* next = r->next;
+    free_line_rec(r);
+    r = next;
+  }
+  loaded_first = loaded_last = nullptr;
+}
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/sekira_writer_XXXXXX";
+    dir = mkdtemp(tmpl);
+    ASSERT_EQ(dos_map_drive(3, dir.c_str()), 0);  // D:
+    error_code = 0;
+    critical_error_flag = 0;
+    old_umask = umask(022);
+  }
+  void TearDown() override {
+    umask(old_umask);
+    dos_reset_drives();
+    std::string cmd = "rm -rf " + dir;
+    std::system(cmd.c_str());
+  }
+  std::string host(const std::string& name) const { return dir + "/" + name; }
+  static std::string dos(const std::string& name) { return "D:\\" + name; }
+
+  // Saves the records under D:\name and gives the file's bytes.
+  std::string save_records(const std::vector<Rec>& spec, int16_t width = 8, LineNo count = -1) {
+    Chain c;
+    build(c, spec);
+    int rc = save_text_file(c.first(), count < 0 ? c.count() : count, dos("OUT.TXT").c_str(), width);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(critical_error_flag, 0);
+    return slurp(host("OUT.TXT"));
+  }
+
+  // Loads `bytes` from a file and saves the chain again.
+  std::string round_trip(const std::string& bytes, int16_t width) {
+    spit(host("IN.TXT"), bytes);
+    EXPECT_EQ(load_text_file(dos("IN.TXT").c_str(), width), 0);
+    int rc = save_text_file(loaded_first, loaded_count, dos("OUT.TXT").c_str(), width);
+    free_loaded();
+    EXPECT_EQ(rc, 0);
+    return slurp(host("OUT.TXT"));
+  }
+
+  std::string dir;
+  mode_t old_umask = 0;
+};
+
+// ---- backup names ----
+
+TEST(BackupName, ReplacesTheExtensionOfTheFinalComponent) {
+  struct Case {
+    const char* path;
+    const char* backup;
+  } cases[] = {
+      {"A:\\DOC\\MEMO.TXT", "A:\\DOC\\MEMO.BAK"},
+      {"A:\\DOC\\README", "A:\\DOC\\README.BAK"},                // no extension
+      {"A:\\DOC\\MEMO.BAK", "A:\\DOC\\MEMO.BAK"},                // its own backup
+      {"A:\\V1.0\\MEMO.TXT", "A:\\V1.0\\MEMO.BAK"},              // dot in a directory
+      {"A:\\V1.0\\README", "A:\\V1.0\\README.BAK"},
+      {"A:\\DOC\\DATA.TAR.GZ", "A:\\DOC\\DATA.BAK"},             // first dot counts
+      {"A:MEMO.TXT", "A:MEMO.BAK"},                              // after the drive colon
+      {"A:\\DOC\\\x95\x5C.TXT", "A:\\DOC\\\x95\x5C.BAK"},        // 表: second byte 0x5C
+      {"A:\\MEMO.\x95\x5CX", "A:\\MEMO.BAK"},                    // ... is no backslash
+      {"A:\\\x83\x5C\x83t\x83g", "A:\\\x83\x5C\x83t\x83g.BAK"},  // ソフト
+  };
+  for (const Case& c : cases) {
+    char out[PATH_CAPACITY];
+    EXPECT_EQ(make_backup_name(c.path, out), 0) << c.path;
+    EXPECT_STREQ(out, c.backup) << c.path;
+  }
+}
+
+TEST(BackupName, ANameThatDoesNotFitIsRefusedNotCut) {
+  char out[PATH_CAPACITY];
+  std::string fits = "A:\\" + std::string(PATH_CAPACITY - 5 - 3, 'N');  // + ".BAK" + NUL = capacity
+  ASSERT_EQ(make_backup_name(fits.c_str(), out), 0);
+  EXPECT_EQ(std::string(out), fits + ".BAK");
+  std::string too_long = fits + "N";
+  EXPECT_EQ(make_backup_name(too_long.c_str(), out), 1);
+  EXPECT_STREQ(out, "");
+  // With an extension the name gets no longer.
+  std::string dotted = too_long + ".TXT";
+  EXPECT_EQ(make_backup_name(dotted.c_str(), out), 1);
+}
+
+// ---- the save order ----
+
+TEST_F(WriterTest, OldBackupIsDeletedTheFileRenamedAndANewOneWritten) {
+  spit(host("MEMO.TXT"), "old\r\n");
+  spit(host("MEMO.BAK"), "older\r\n");
+  struct stat before;
+  ASSERT_EQ(stat(host("MEMO.TXT").c_str(), &before), 0);
+  Chain c;
+  build(c, {{"new\r"}, {""}});
+  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("MEMO.TXT").c_str(), 8), 0);
+  EXPECT_EQ(slurp(host("MEMO.TXT")), "new\r\n");
+  EXPECT_EQ(slurp(host("MEMO.BAK")), "old\r\n");
+  // Renamed, not copied: the backup is the old file itself.
+  struct stat bak;
+  ASSERT_EQ(stat(host("MEMO.BAK").c_str(), &bak), 0);
+  EXPECT_EQ(bak.st_ino, before.st_ino);
+  EXPECT_EQ(critical_error_flag, 0);
+}
+
+TEST_F(WriterTest, NewFileGetsNoBackup) {
+  Chain c;
+  build(c, {{"abc"}});
+  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("NEW.TXT").c_str(), 8), 0);
+  EXPECT_EQ(slurp(host("NEW.TXT")), "abc");
+  EXPECT_FALSE(exists(host("NEW.BAK")));
+}
+
+TEST_F(WriterTest, SavingABakFileLeavesNoBackup) {
+  spit(host("X.BAK"), "old\r\n");
+  Chain c;
+  build(c, {{"new"}});
+  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("X.BAK").c_str(), 8), 0);
+  EXPECT_EQ(slurp(host("X.BAK")), "new");
+  for (const char* n : {"X", "X.TXT"}) EXPECT_FALSE(exists(host(n)));
+}
+
+TEST_F(WriterTest, ExtensionlessNameGetsBakAppended) {
+  spit(host("README"), "old");
+  Chain c;
+  build(c, {{"new"}});
+  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("README").c_str(), 8), 0);
+  EXPECT_EQ(slurp(host("README.BAK")), "old");
+  EXPECT_EQ(slurp(host("README")), "new");
+}
+
+// ---- permission bits ----
+
+TEST_F(WriterTest, ReplacedFileKeepsItsModeNewFileTakesTheUmask) {
+  struct Case {
+    const char* name;
+    int old_mode;  // -1: no old file
+    mode_t mask;
+    int expected;
+  } cases[] = {
+      {"A.TXT", 0600, 022, 0600},
+      {"B.TXT", 0755, 022, 0755},
+      {"C.TXT", 0444, 022, 0444},
+      {"D.TXT", -1, 022, 0644},
+      {"E.TXT", -1, 077, 0600},
+      {"F.BAK", 0640, 022, 0640},  // deleted by its own backup step, mode still kept
+  };
+  for (const Case& k : cases) {
+    if (k.old_mode >= 0) {
+      spit(host(k.name), "old");
+      ASSERT_EQ(chmod(host(k.name).c_str(), k.old_mode), 0);
+    }
+    umask(k.mask);
+    Chain c;
+    build(c, {{"new"}});
+    ASSERT_EQ(save_text_file(c.first(), c.count(), dos(k.name).c_str(), 8), 0) << k.name;
+    struct stat st;
+    ASSERT_EQ(stat(host(k.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(k.expected)) << k.name;
+    EXPECT_EQ(slurp(host(k.name)), "new") << k.name;
+  }
+}
+
+// ---- bytes written ----
+
+TEST_F(WriterTest, RecordsAreWrittenAsTheTableSays) {
+  const std::string tabs8(8, '\t');
+  struct Case {
+    const char* what;
+    std::vector<Rec> recs;
+    int16_t width;
+    std::string expected;
+  } cases[] = {
+      {"CR becomes CR LF", {{"ab\r"}, {"cd"}}, 8, "ab\r\ncd"},
+      {"record of only a CR", {{"\r"}, {"\r"}, {""}}, 8, "\r\n\r\n"},
+      {"empty text", {{""}}, 8, ""},
+      {"tab run from column 3", {{"ab" + std::string(6, '\t') + "c\r"}}, 8, "ab\tc\r\n"},
+      {"two tabs in a row", {{"a" + std::string(7, '\t') + tabs8 + "b"}}, 8, "a\t\tb"},
+      {"one run per stop, width 4", {{tabs8 + "x"}}, 4, "\t\tx"},
+      {"tab run ending the record", {{"a" + std::string(7, '\t') + "\r"}}, 8, "a\t\r\n"},
+      {"tab run of width 1", {{"\t\t\t"}}, 1, "\t\t\t"},
+      {"double-byte pair taken whole", {{"\x82\xA0\x95\x5C\r"}}, 8, "\x82\xA0\x95\x5C\r\n"},
+      {"second byte 0x09 is no tab", {{"\x81\x09\x09z"}}, 8, "\x81\x09\tz"},
+      {"half-width katakana", {{"\xB6\xC0\xB6\xC5\r"}}, 8, "\xB6\xC0\xB6\xC5\r\n"},
+      {"0x80 is a lead byte", {{"\x80\x0D" "a"}}, 8, "\x80\x0D" "a"},
+      {"bytes after a CR are not written", {{"ab\rzz"}}, 8, "ab\r\n"},
+      {"padding at index 79 is not written",
+       {{std::string(79, 'a'), true, true}, {"\x8A\xBF\r"}, {""}},
+       8,
+       std::string(79, 'a') + "\x8A\xBF\r\n"},
+      {"a line over several records is one line",
+       {{std::string(80, 'x'), true}, {std::string(80, 'y'), true}, {"z\r"}, {""}},
+       8,
+       std::string(80, 'x') + std::string(80, 'y') + "z\r\n"},
+      {"record neither continued nor ended runs on", {{"ab"}, {"cd\r"}, {""}}, 8, "abcd\r\n"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(save_records(k.recs, k.width), k.expected) << k.what;
+  }
+}
+
+// The byte after a record's length is never written, also when the record
+// ends in a lead byte without its second byte.
+TEST_F(WriterTest, LoneLeadByteAtTheEndOfARecordIsWrittenAlone) {
+  EXPECT_EQ(save_records({{"AB\x82"}, {"C\r"}, {""}}), "AB\x82" "C\r\n");
+  std::string full(79, 'q');
+  full += '\x82';
+  // Past index 79 lies the record's length field, not text.
+  EXPECT_EQ(save_records({{full}, {"\r"}, {""}}), full + "\r\n");
+}
+
+TEST_F(WriterTest, ARegionEndingInsideALineHasNoFinalLineBreak) {
+  // Records 1 and 2 of a text whose line goes on in record 3.
+  EXPECT_EQ(save_records({{"AB\r"}, {std::string(80, 'c'), true}, {"dd\r"}, {""}}, 8, 2),
+            "AB\r\n" + std::string(80, 'c'));
+}
+
+// ---- load and save ----
+
+TEST_F(WriterTest, CrLfFilesComeBackByteForByte) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int16_t width;
+  } cases[] = {
+      {"empty file", "", 8},
+      {"one line", "abc\r\n", 8},
+      {"no final line break", "ab\r\ncd", 8},
+      {"empty lines", "\r\n\r\n\r\nx\r\n", 8},
+      {"tabs", "a\tb\t\tc\r\n\t\r\n\t\t\td\t\r\n", 8},
+      {"tabs at width 4", "a\tb\t\tc\r\n    \t x\r\n", 4},
+      {"tabs at width 2", "\t\t\tq\r\n", 2},
+      {"line of 79 then a lead byte", std::string(79, 'x') + "\x8A\xBF" "end\r\n", 8},
+      {"line of exactly 80", std::string(80, 'y') + "\r\n" + std::string(80, 'z'), 8},
+      {"long line", std::string(500, 'w') + "\r\n", 8},
+      {"tab reaching column 80", std::string(77, 'a') + "\tb\r\n", 8},
+  };
+  for (const Case& k : cases) EXPECT_EQ(round_trip(k.bytes, k.width), k.bytes) << k.what;
+}
+
+TEST_F(WriterTest, ShiftJisSampleComesBackByteForByte) {
+  std::string here(__FILE__);
+  std::string sample = slurp(here.substr(0, here.rfind('/')) + "/data/writer_sample_sjis.txt");
+  ASSERT_GT(sample.size(), 400u);
+  for (int16_t width : {8, 4}) {
+    EXPECT_EQ(round_trip(sample, width), sample) << "width " << width;
+    EXPECT_EQ(round_trip(sample + "\r\n", width), sample + "\r\n") << "width " << width;
+  }
+}
+
+TEST_F(WriterTest, LoneLineFeedsComeBackAsCrLfAndStrayBytesAreGone) {
+  EXPECT_EQ(round_trip("a\nb\n\nc", 8), "a\r\nb\r\n\r\nc");
+  EXPECT_EQ(round_trip("a\rb\r\nc\n", 8), "ab\r\nc\r\n");
+  EXPECT_EQ(round_trip("keep\r\n\x1A" "dropped\r\n", 8), "keep\r\n");
+}
+
+// ---- failures ----
+
+TEST_F(WriterTest, FileThatCannotBeOpenedIsError2) {
+  Chain c;
+  build(c, {{"x"}});
+  critical_error_flag = 1;  // left over from an earlier DOS call
+  EXPECT_EQ(save_text_file(c.first(), c.count(), dos("NODIR\\X.TXT").c_str(), 8), 1);
+  EXPECT_EQ(error_code, 2);
+  EXPECT_EQ(critical_error_flag, 0);
+}
+
+TEST_F(WriterTest, BackupNameThatDoesNotFitRefusesTheSave) {
+  spit(host("KEEP.TXT"), "old");
+  Chain c;
+  build(c, {{"x"}});
+  std::string name = "D:\\" + std::string(PATH_CAPACITY - 6, 'L');
+  EXPECT_EQ(save_text_file(c.first(), c.count(), name.c_str(), 8), 1);
+  EXPECT_EQ(error_code, 2);
+}
+
+// A disk that fills up: the file holds what reached it, the old version
+// survives as the backup.
+TEST_F(WriterTest, FailedWriteIsError4AndTheBackupSurvives) {
+  spit(host("BIG.TXT"), "old\r\n");
+  Chain c;
+  std::vector<Rec> spec(40000, Rec{std::string(40, 'x') + "\r"});
+  build(c, spec);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore = {}, previous;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int rc = save_text_file(c.first(), c.count(), dos("BIG.TXT").c_str(), 8);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(error_code, 4);
+  EXPECT_EQ(critical_error_flag, 0);
+  EXPECT_EQ(slurp(host("BIG.BAK")), "old\r\n");
+  EXPECT_LE(slurp(host("BIG.TXT")).size(), 100000u);
+}
+
+// ---- printing ----
+
+class PrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/sekira_print_XXXXXX";
+    dir = mkdtemp(tmpl);
+    out = dir + "/printer";
+    sys_printer_set_target(out.c_str());
+    error_code = 0;
+    critical_error_flag = 0;
+  }
+  void TearDown() override {
+    sys_printer_set_target(nullptr);
+    set_critical_handler(nullptr);
+    std::string cmd = "rm -rf " + dir;
+    std::system(cmd.c_str());
+  }
+  std::string print(const std::vector<Rec>& spec, LineNo count = -1) {
+    Chain c;
+    build(c, spec);
+    EXPECT_EQ(print_records(c.first(), count < 0 ? c.count() : count), 0);
+    EXPECT_EQ(critical_error_flag, 0);
+    return slurp(out);
+  }
+  std::string dir, out;
+};
+
+TEST_F(PrintTest, PrinterBytes) {
+  EXPECT_EQ(print({{"ab" + std::string(6, '\t') + "c\r"},
+                   {"\x82\xA0\x95\x5C\xB6\r"},
+                   {"x" + std::string(7, '\t') + "\r"},  // spaces of a tab run before CR LF
+                   {"\r"},
+                   {std::string(79, 'p'), true, true},
+                   {"\x8A\xBF"}}),
+            "ab      c\r\n\x82\xA0\x95\x5C\xB6\r\nx       \r\n\r\n" + std::string(79, 'p') + "\x8A\xBF");
+}
+
+TEST_F(PrintTest, NothingPastTheCountOrTheLengthIsSent) {
+  std::string full(79, 'q');
+  full += '\x82';
+  EXPECT_EQ(print({{full}, {"rest\r"}}, 1), full);
+}
+
+TEST_F(PrintTest, NoPrinterIsAWriteErrorAfterTheHandler) {
+  sys_printer_set_target("-");
+  static std::vector<CriticalError> seen;
+  seen.clear();
+  set_critical_handler([](const CriticalError& e) {
+    seen.push_back(e);
+    critical_error_flag = 1;
+    return static_cast<int>(CRITICAL_FAIL);
+  });
+  Chain c;
+  build(c, {{"abc\r"}, {""}});
+  EXPECT_EQ(print_records(c.first(), c.count()), 1);
+  EXPECT_EQ(error_code, 4);
+  EXPECT_EQ(critical_error_flag, 0);
+  ASSERT_EQ(seen.size(), 1u);  // printing stops at the first byte
+  EXPECT_EQ(seen[0].char_device, 1);
+  EXPECT_EQ(seen[0].code, 2);
+}
+
+// The handler made the printer ready and asked for a retry, but it had
+// reported an error: printing stops without an error report of its own.
+TEST_F(PrintTest, CriticalErrorWithoutAFailedWriteStopsWithResult2) {
+  static std::string ready;
+  ready = out;
+  sys_printer_set_target("-");
+  set_critical_handler([](const CriticalError&) {
+    critical_error_flag = 1;
+    sys_printer_set_target(ready.c_str());
+    return static_cast<int>(CRITICAL_RETRY);
+  });
+  Chain c;
+  build(c, {{"abc\r"}, {""}});
+  error_code = 0;
+  EXPECT_EQ(print_records(c.first(), c.count()), 2);
+  EXPECT_EQ(error_code, 0);
+  EXPECT_EQ(critical_error_flag, 0);
+  EXPECT_EQ(slurp(out), "a");
+}
+
+TEST_F(PrintTest, PrintCommandThatFailsIsNoSuccess) {
+  sys_printer_set_target("|exit 1");
+  Chain c;
+  build(c, {{"abc\r"}, {""}});
+  EXPECT_EQ(print_records(c.first(), c.count()), 1);
+  EXPECT_EQ(error_code, 4);
+  EXPECT_EQ(critical_error_flag, 0);
+}
+
+}  // namespace
