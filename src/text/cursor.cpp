@@ -1,0 +1,174 @@
+#include "text/cursor.h"
+
+namespace {
+
+constexpr unsigned char TAB = 0x09;
+
+unsigned char byte_at(const LineRec* r, int column) { return r->text[column - 1]; }
+
+void scroll_up_if_needed(TextSlot* s) {
+  if (s->cursor_line < s->top_line) {
+    s->top_line--;
+    s->top_record = s->top_record->prev;
+  }
+}
+
+void scroll_down_if_needed(TextSlot* s) {
+  if (s->cursor_line >= s->top_line + window_height - 1) {
+    s->top_line++;
+    s->top_record = s->top_record->next;
+  }
+}
+
+}  // namespace
+
+bool sjis_lead_at(const unsigned char* bytes, int k) {
+  if (k < 0) return false;
+  int i = 0;
+  while (i < k) i += is_lead_byte(bytes[i]) ? 2 : 1;
+  return i == k && is_lead_byte(bytes[k]);
+}
+
+bool sjis_second_at(const unsigned char* bytes, int k) { return k > 0 && sjis_lead_at(bytes, k - 1); }
+
+void next_row() {
+  TextSlot* s = current_slot;
+  s->cursor_column = 1;
+  s->cursor_line++;
+  s->current = s->current->next;
+  scroll_down_if_needed(s);
+}
+
+void fit_column() {
+  TextSlot* s = current_slot;
+  const LineRec* r = s->current;
+  int c = s->cursor_column;
+  if (!s->free_mode && c > r->length) c = r->length > 0 ? r->length : 1;
+  // The stop at or before the cursor may lie on the text before the tab.
+  if (byte_at(r, c) == TAB) c -= (c - 1) % s->tab_width;
+  if (c == ROW_WIDTH && r->padded) c = ROW_WIDTH - 1;
+  if (sjis_second_at(r->text, c - 1)) c--;
+  s->cursor_column = static_cast<int16_t>(c);
+}
+
+void line_up() {
+  TextSlot* s = current_slot;
+  if (s->cursor_line <= 1) return;
+  s->cursor_line--;
+  s->current = s->current->prev;
+  scroll_up_if_needed(s);
+  fit_column();
+}
+
+void line_down() {
+  TextSlot* s = current_slot;
+  if (s->cursor_line >= s->line_count) return;
+  s->cursor_line++;
+  s->current = s->current->next;
+  scroll_down_if_needed(s);
+  fit_column();
+}
+
+void char_left() {
+  TextSlot* s = current_slot;
+  int c = s->cursor_column;
+  if (c > 1) {
+    c--;
+  } else if (s->cursor_line > 1) {
+    s->current = s->current->prev;
+    c = s->current->length > 0 ? s->current->length : 1;
+    s->cursor_line--;
+    scroll_up_if_needed(s);
+  }
+  const LineRec* r = s->current;
+  if (c == ROW_WIDTH && r->padded) c = ROW_WIDTH - 1;
+  if (byte_at(r, c) == TAB) {
+    int i = c - 1;
+    while (i > 0 && r->text[i - 1] == TAB && i % s->tab_width != 0) i--;
+    c = i + 1;
+  } else if (sjis_second_at(r->text, c - 1)) {
+    c--;
+  }
+  s->cursor_column = static_cast<int16_t>(c);
+}
+
+void char_right() {
+  TextSlot* s = current_slot;
+  const LineRec* r = s->current;
+  int c = s->cursor_column;
+  bool more = s->cursor_line < s->line_count;
+  unsigned char b = byte_at(r, c);
+  if (b == TAB) {
+    int to = c + s->tab_width - (c - 1) % s->tab_width;
+    if (to <= ROW_WIDTH) {
+      s->cursor_column = static_cast<int16_t>(to);
+    } else if (more) {
+      next_row();
+    }
+  } else if (is_lead_byte(b)) {
+    if (s->free_mode) {
+      if (c < ROW_WIDTH - 1) s->cursor_column = static_cast<int16_t>(c + 2);
+      else if (more) next_row();
+    } else if (c < r->length - 1) {
+      s->cursor_column = static_cast<int16_t>(c + 2);
+    } else if (more) {
+      next_row();
+    } else if (c == r->length - 1 && c + 2 <= ROW_WIDTH) {
+      // the append position behind the last character of the text
+      s->cursor_column = static_cast<int16_t>(c + 2);
+    }
+  } else if (s->free_mode) {
+    if (c < ROW_WIDTH) s->cursor_column = static_cast<int16_t>(c + 1);
+    else if (more) next_row();
+  } else if (c < r->length) {
+    s->cursor_column = static_cast<int16_t>(c + 1);
+  } else if (more) {
+    next_row();
+  } else if (c == r->length && c < ROW_WIDTH) {
+    s->cursor_column = static_cast<int16_t>(c + 1);
+  }
+  if (s->cursor_column == ROW_WIDTH && s->current->padded) next_row();
+}
+
+void page_down() {
+  TextSlot* s = current_slot;
+  if (s->line_count < window_height) return;
+  LineNo k = window_height - 2;
+  if (s->top_line + k < s->line_count - k) {
+    s->top_line += k;
+    for (LineNo i = 0; i < k; ++i) s->top_record = s->top_record->next;
+  } else {
+    s->top_line = s->line_count - k;
+    LineRec* r = s->last;
+    for (LineNo i = 0; i < k; ++i) r = r->prev;
+    s->top_record = r;
+  }
+  s->cursor_line = s->top_line;
+  s->current = s->top_record;
+  s->cursor_column = 1;
+}
+
+void page_up() {
+  TextSlot* s = current_slot;
+  if (s->line_count < window_height) return;
+  LineNo k = window_height - 2;
+  if (s->top_line - k > 1) {
+    s->top_line -= k;
+    for (LineNo i = 0; i < k; ++i) s->top_record = s->top_record->prev;
+  } else {
+    s->top_line = 1;
+    s->top_record = s->first;
+  }
+  s->cursor_line = s->top_line;
+  s->current = s->top_record;
+  s->cursor_column = 1;
+}
+
+void text_top() {
+  TextSlot* s = current_slot;
+  s->cursor_column = 1;
+  s->cursor_line = 1;
+  s->top_line = 1;
+  s->top_record = s->first;
+  s->current = s->first;
+}

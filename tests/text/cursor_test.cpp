@@ -1,0 +1,217 @@
+#include "text/cursor.h"
+
+#include <gtest/gtest.h>
+
+#include "support/slot_check.h"
+#include "support/text_build.h"
+
+namespace {
+
+struct Move {
+  const char* what;
+  std::string text;
+  int free_mode;
+  LineNo line;
+  int column;
+  void (*op)();
+  LineNo want_line;
+  int want_column;
+};
+
+const std::string kDb = "<82A0>";  // a double-byte character
+
+class CursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { window_height = 24; }
+  void TearDown() override { free_text(0); }
+};
+
+void run_moves(const Move* moves, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const Move& m = moves[i];
+    SCOPED_TRACE(m.what);
+    build_text(0, m.text);
+    current_slot->free_mode = static_cast<int16_t>(m.free_mode);
+    place_cursor(m.line, m.column);
+    m.op();
+    EXPECT_EQ(current_slot->cursor_line, m.want_line);
+    EXPECT_EQ(current_slot->cursor_column, m.want_column);
+    EXPECT_SLOT_OK(*current_slot);
+    EXPECT_EQ(cursor_problem(*current_slot), "");
+  }
+}
+
+}  // namespace
+
+TEST_F(CursorTest, VerticalMoves) {
+  const std::string db5 = "abcd" + kDb + "ef$|";
+  const std::string padded = rep(79, 'a') + "=|" + kDb + "x$|" + rep(80, 'b') + "+|c";
+  const Move moves[] = {
+      {"up on record 1 keeps even the column", "abc$|def", 0, 1, 3, line_up, 1, 3},
+      {"down on the last record keeps the column", "abc$|def", 1, 2, 40, line_down, 2, 40},
+      {"bound: down onto a short line lands on its CR", (rep(60, 'x') + "$|abc$|"), 0, 1, 40, line_down, 2, 4},
+      {"bound: down onto the empty last record", (rep(60, 'x') + "$|"), 0, 1, 40, line_down, 2, 1},
+      {"free: down onto a short line keeps the column", (rep(60, 'x') + "$|abc$|"), 1, 1, 40, line_down, 2, 40},
+      {"down into a tab goes to the stop before it", "abcdefgh$|ab~~~~~~x$|", 0, 1, 6, line_down, 2, 1},
+      {"up into the middle of a tab", "ab~~~~~~x~~~~~~~y$|abcdefghijklmnopqrs", 0, 2, 13, line_up, 1, 9},
+      {"down onto a second half steps back", ("abcdefgh$|" + db5), 0, 1, 6, line_down, 2, 5},
+      {"down from column 80 onto a padded record", (rep(80, 'z') + "+|" + padded), 1, 1, 80, line_down, 2, 79},
+      {"free: up from column 80 onto a padded record", padded, 1, 2, 80, line_up, 1, 79},
+      {"up scrolls the window", "a$|b$|c$|d", 0, 3, 1, line_up, 2, 1},
+  };
+  run_moves(moves, std::size(moves));
+}
+
+TEST_F(CursorTest, UpFromFirstWindowRowScrolls) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line$|";
+  build_text(0, text);
+  place_cursor(30, 1);  // the window starts at record 30
+  line_up();
+  EXPECT_EQ(current_slot->top_line, 29);
+  EXPECT_SLOT_OK(*current_slot);
+  place_cursor(29, 1);
+  current_slot->top_line = 7;
+  current_slot->top_record = record_at(*current_slot, 7);
+  line_down();
+  EXPECT_EQ(current_slot->top_line, 8);  // record 30 is below the 23 rows from 7
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(CursorTest, HorizontalMoves) {
+  const std::string tabbed = "ab~~~~~~x$|";
+  const std::string db = "a" + kDb + "b$|";
+  const std::string padded = rep(79, 'a') + "=|" + kDb + "x$|";
+  const Move moves[] = {
+      {"left from behind a tab to its first byte", tabbed, 0, 1, 9, char_left, 1, 3},
+      {"right from a tab's first byte over it", tabbed, 0, 1, 3, char_right, 1, 9},
+      {"right from the middle of a tab to the next stop", tabbed, 0, 1, 5, char_right, 1, 9},
+      {"left from a tab stop on the record's second tab", "~~~~~~~~~~~~~~~~x", 0, 1, 9, char_left, 1, 1},
+      {"left onto a double-byte character", db, 0, 1, 4, char_left, 1, 2},
+      {"right over a double-byte character", db, 0, 1, 2, char_right, 1, 4},
+      {"left at column 1 goes to the previous CR", "abc$|def", 0, 2, 1, char_left, 1, 4},
+      {"left at column 1 onto an empty middle record", "$|<20>|def", 0, 3, 1, char_left, 2, 1},
+      {"left at the very beginning does nothing", "abc$|def", 0, 1, 1, char_left, 1, 1},
+      {"bound: right on a CR goes to the next record", "abc$|def", 0, 1, 4, char_right, 2, 1},
+      {"bound: right to the append position of the last record", "abc$|def", 0, 2, 3, char_right, 2, 4},
+      {"bound: right stops at the append position", "abc$|def", 0, 2, 4, char_right, 2, 4},
+      {"bound: a last double-byte character leads to the append position", ("x$|a" + kDb), 0, 2, 2, char_right,
+       2, 4},
+      {"free: right goes on beyond the end", "abc$|def", 1, 2, 4, char_right, 2, 5},
+      {"free: right stops at column 80 of the last record", "abc$|def", 1, 2, 80, char_right, 2, 80},
+      {"free: right at column 80 goes to the next record", "abc$|def", 1, 1, 80, char_right, 2, 1},
+      {"right never stops on a padded column 80", padded, 0, 1, 79, char_right, 2, 1},
+      {"free: right over the character at 79 of a padded record", (rep(77, 'a') + kDb + "=|b"), 1, 1, 78,
+       char_right, 2, 1},
+      {"left from column 1 onto a padded record", padded, 0, 2, 1, char_left, 1, 79},
+      {"right over the last tab of a full record", (rep(72, 'a') + "~~~~~~~~+|b"), 0, 1, 73, char_right, 2, 1},
+      {"right over the last tab of the text stays", (rep(72, 'a') + "~~~~~~~~"), 0, 1, 73, char_right, 1, 73},
+      // A full last record (left by a failed allocation) has no column 81.
+      {"bound: right at the end of a full last record", rep(80, 'a'), 0, 1, 80, char_right, 1, 80},
+      {"bound: double-byte character ending a full last record", (rep(78, 'a') + kDb), 0, 1, 79, char_right, 1,
+       79},
+  };
+  run_moves(moves, std::size(moves));
+}
+
+TEST_F(CursorTest, TabWidthsDecideTheStops) {
+  for (int w = 1; w <= 9; ++w) {
+    SCOPED_TRACE(w);
+    // "a", a tab from column 2 up to the next stop, "b" just behind it
+    int stop = w == 1 ? 2 : w + 1;
+    build_text(0, "a" + rep(stop - 2 + (w == 1 ? 1 : 0), '~') + "b$", w);
+    place_cursor(1, 2);
+    char_right();
+    EXPECT_EQ(current_slot->cursor_column, w == 1 ? 3 : stop);
+    char_left();
+    EXPECT_EQ(current_slot->cursor_column, 2);
+    EXPECT_EQ(cursor_problem(*current_slot), "");
+  }
+}
+
+TEST_F(CursorTest, PagesOverlapByOneRow) {
+  std::string text;
+  for (int i = 0; i < 99; ++i) text += "x$|";
+  build_text(0, text + "end");
+  ASSERT_EQ(current_slot->line_count, 100);
+  place_cursor(1, 2);
+  page_down();
+  EXPECT_EQ(current_slot->top_line, 23);
+  EXPECT_EQ(current_slot->cursor_line, 23);
+  EXPECT_EQ(current_slot->cursor_column, 1);
+  EXPECT_SLOT_OK(*current_slot);
+  for (int i = 0; i < 3; ++i) page_down();
+  EXPECT_EQ(current_slot->top_line, 78);  // record 100 on the bottom row
+  page_down();
+  EXPECT_EQ(current_slot->top_line, 78);
+  EXPECT_SLOT_OK(*current_slot);
+
+  place_cursor(12, 1);
+  current_slot->top_line = 10;
+  current_slot->top_record = record_at(*current_slot, 10);
+  page_up();
+  EXPECT_EQ(current_slot->top_line, 1);
+  EXPECT_EQ(current_slot->cursor_line, 1);
+  EXPECT_SLOT_OK(*current_slot);
+  place_cursor(50, 1);
+  page_up();
+  EXPECT_EQ(current_slot->top_line, 28);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(CursorTest, PagesInSplitWindow) {
+  window_height = 12;
+  std::string text;
+  for (int i = 0; i < 11; ++i) text += "x$|";
+  build_text(0, text);  // 12 records: just as many as N
+  place_cursor(3, 2);
+  page_down();
+  EXPECT_EQ(current_slot->top_line, 2);  // 10 rows on, the last record on row 11
+  EXPECT_EQ(current_slot->cursor_line, 2);
+  EXPECT_SLOT_OK(*current_slot);
+  page_up();
+  EXPECT_EQ(current_slot->top_line, 1);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(CursorTest, PagesInShortTextDoNothing) {
+  build_text(0, "abc$|def$|ghi");
+  for (void (*op)() : {page_down, page_up}) {
+    place_cursor(2, 3);
+    op();
+    EXPECT_EQ(current_slot->cursor_line, 2);
+    EXPECT_EQ(current_slot->cursor_column, 3);
+  }
+}
+
+TEST_F(CursorTest, TextTop) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "x$|";
+  build_text(0, text);
+  place_cursor(50, 2);
+  text_top();
+  EXPECT_EQ(current_slot->cursor_line, 1);
+  EXPECT_EQ(current_slot->cursor_column, 1);
+  EXPECT_EQ(current_slot->top_line, 1);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST(SjisPosition, ScansFromTheStart) {
+  const unsigned char a[] = {0x82, 0xA0, 0x41};
+  EXPECT_TRUE(sjis_lead_at(a, 0));
+  EXPECT_FALSE(sjis_lead_at(a, 1));
+  EXPECT_FALSE(sjis_lead_at(a, 2));
+  EXPECT_FALSE(sjis_second_at(a, 0));
+  EXPECT_TRUE(sjis_second_at(a, 1));
+  EXPECT_FALSE(sjis_second_at(a, 2));
+  // the second half 0x82 looks like a lead byte but is not one
+  const unsigned char b[] = {0x41, 0x82, 0x82, 0xA0};
+  EXPECT_TRUE(sjis_lead_at(b, 1));
+  EXPECT_FALSE(sjis_lead_at(b, 2));
+  EXPECT_TRUE(sjis_second_at(b, 2));
+  EXPECT_FALSE(sjis_lead_at(b, 3));
+  EXPECT_FALSE(sjis_second_at(b, 3));
+  // 0x80 counts as a lead byte in the store
+  const unsigned char c[] = {0x80, 0x41};
+  EXPECT_TRUE(sjis_second_at(c, 1));
+}
