@@ -1,5 +1,6 @@
 // The commands of the function-key menus on texts built in memory.
 #include "frame/menu_commands.h"
+#include "frame/save_questions.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -552,6 +553,48 @@ TEST_F(MenuCommands, ATextWhoseSaveFailedIsNotClosed) {
   EXPECT_EQ(slots[0].modified, 1);
   EXPECT_EQ(console_take_bells(), 1);
   EXPECT_EQ(popup_stack.count, 1);
+  expect_keys_used();
+}
+
+TEST_F(MenuCommands, SaveQuestionOnlyForAModifiedText) {
+  open_one({"abc"});
+  EXPECT_EQ(ask_save_if_modified(0), 0);  // reads no key
+  EXPECT_EQ(popup_stack.count, 1);
+  struct stat st;
+  EXPECT_NE(stat(host_file("ONLY.TXT").c_str(), &st), 0);
+}
+
+TEST_F(MenuCommands, SaveQuestionAnswers) {
+  struct Case {
+    const char* keys;
+    int saved;
+  } cases[] = {{"Y", 1}, {"y", 1}, {"<CR>", 1}, {"N", 0}, {"<DOWN><CR>", 0}, {"<ESC>", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    open_one({"abc", "def"});
+    slots[0].modified = 1;
+    unlink(host_file("ONLY.TXT").c_str());
+    keys(c.keys);
+    EXPECT_EQ(ask_save_if_modified(0), 0);
+    EXPECT_EQ(slots[0].modified, c.saved ? 0 : 1);
+    EXPECT_EQ(read_file(host_file("ONLY.TXT")), c.saved ? "abc\r\ndef" : "");
+    EXPECT_EQ(popup_stack.count, 1);
+    expect_keys_used();
+    free_slot_lines(0);
+  }
+}
+
+TEST_F(MenuCommands, SaveQuestionGivesAFailedSaveBack) {
+  open_one({"abc"});
+  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\ONLY.TXT").c_str());
+  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  slots[0].modified = 1;
+  keys("Y");
+  EXPECT_EQ(ask_save_if_modified(0), 1);
+  EXPECT_EQ(error_code, ERR_OPEN);
+  EXPECT_EQ(slots[0].modified, 1);
+  EXPECT_EQ(popup_stack.count, 1);  // the writing notice is closed again
+  EXPECT_EQ(console_take_bells(), 0);  // reporting is the caller's
   expect_keys_used();
 }
 
