@@ -1,3 +1,159 @@
 #include "frame/startup.h"
 
-int sekira_main(int, char**) { return 0; }
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "config/settings.h"
+#include "files/loader.h"
+#include "keyboard/function_keys.h"
+#include "system/dos_files.h"
+#include "system/far_heap.h"
+#include "system/host_options.h"
+#include "system/std_output.h"
+#include "text/text_store.h"
+
+namespace {
+
+constexpr unsigned long long STARTUP_RESERVE = 30720;
+
+// メモリが全然足りません。\n
+const char* const MSG_NO_MEMORY_AT_ALL =
+    "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91S\x91R\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81""B\n";
+// ファイル %s をロードできません\n
+const char* const MSG_CANNOT_LOAD =
+    "\x83t\x83@\x83""C\x83\x8B %s \x82\xF0\x83\x8D\x81[\x83h\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
+// メモリが足りません\n
+const char* const MSG_NO_MEMORY = "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+
+int fail_with(const char* message) {
+  dos_puts(message);
+  dos_flush_stdout();
+  return 1;
+}
+
+// Fills the next slot with the file `name` (as typed). 0 done, else the
+// exit code.
+int open_text(const char* name, int16_t tab_width) {
+  TextSlot& s = slots[text_count];
+  int16_t exists = file_exists(name);
+  if (make_full_path(name, s.path) != 0) {
+    // The full name would not fit a path buffer: it cannot be loaded or saved.
+    dos_printf(MSG_CANNOT_LOAD, name);
+    dos_flush_stdout();
+    return 1;
+  }
+  s.base_name = s.path + file_name_offset(s.path);
+  LineRec* first;
+  LineRec* last;
+  LineNo count;
+  if (exists) {
+    if (load_text_file(name, tab_width) != 0) {
+      dos_printf(MSG_CANNOT_LOAD, name);
+      dos_flush_stdout();
+      return 1;
+    }
+    first = loaded_first;
+    last = loaded_last;
+    count = loaded_count;
+    if (last && last->length > 0 && last->text[last->length - 1] == '\r') {
+      LineRec* extra = new_line_rec();
+      if (!extra) return fail_with(MSG_NO_MEMORY);
+      extra->prev = last;
+      last->next = extra;
+      last = extra;
+      ++count;
+    }
+  } else {
+    first = last = new_line_rec();
+    if (!first) return fail_with(MSG_NO_MEMORY);
+    count = 1;
+  }
+  s.first = first;
+  s.last = last;
+  s.line_count = count;
+  s.cursor_column = 1;
+  s.cursor_line = 1;
+  s.left_column = 1;
+  s.top_line = 1;
+  s.top_record = first;
+  s.current = first;
+  s.region_start_line = 0;
+  s.region_end_line = 0;
+  s.region_start = nullptr;
+  s.region_end = nullptr;
+  s.insert_mode = 1;
+  s.indent_mode = 1;
+  s.free_mode = 0;
+  s.tab_width = tab_width;
+  s.modified = 0;
+  ++text_count;
+  return 0;
+}
+
+// The digits after "-t", read up to the first other character; none gives 0.
+long tab_option_value(const char* digits) {
+  long v = 0;
+  for (; *digits >= '0' && *digits <= '9'; ++digits) {
+    v = v * 10 + (*digits - '0');
+    if (v > 100000) v = 100000;
+  }
+  return v;
+}
+
+// Reads the editor's own words from left to right and opens up to two texts.
+int read_command_line(const std::vector<std::string>& words) {
+  int16_t tab_width = tabsize;
+  text_count = 0;
+  for (const std::string& w : words) {
+    if (w[0] == '-') {
+      if (w[1] == 's') {
+        title = 0;
+      } else if (w[1] == 't') {
+        // A width of 0 would divide by zero and one above 80 cannot fit a
+        // record: such a value leaves the width in force.
+        long v = tab_option_value(w.c_str() + 2);
+        if (v >= TAB_WIDTH_MIN && v <= TAB_WIDTH_MAX) tab_width = static_cast<int16_t>(v);
+      }
+      continue;
+    }
+    if (text_count >= SLOT_COUNT) continue;
+    if (int rc = open_text(w.c_str(), tab_width)) return rc;
+  }
+  return 0;
+}
+
+void shutdown() {
+  // screen steps: the screen and the user's function keys are given back here.
+  for (int i = 0; i < text_count; ++i) free_slot_lines(i);
+  if (hold_file[0]) dos_delete(hold_file);
+  set_break_check(1);
+}
+
+}  // namespace
+
+int sekira_main(int argc, char** argv) {
+  std::vector<std::string> words;
+  if (int rc = take_host_options(argc, argv, words); rc >= 0) return rc;
+
+  if (far_heap_free() < STARTUP_RESERVE) return fail_with(MSG_NO_MEMORY_AT_ALL);
+  clear_slot(0);
+  clear_slot(1);
+  if (read_config_file_status() != 0) {
+    dos_flush_stdout();
+    return 1;
+  }
+  if (int rc = read_command_line(words)) return rc;
+  set_break_check(0);
+  // critical-error handler: installed here, after the loads.
+
+  // screen steps: screen set-up with the editor's function keys, the
+  // key-label line, split display on, the title window when `title` is on.
+  split_display = 1;
+
+  // command loop: runs here until the user leaves the editor.
+
+  shutdown();
+  dos_flush_stdout();
+  return 0;
+}

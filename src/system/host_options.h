@@ -17,3 +17,10 @@ struct HostOptions {
 extern HostOptions host_options;
 
 bool headless_mode();
+
+// Takes the host options out of the command line (argv[0] excluded), applies
+// the drive mappings and the heap budget, and turns the remaining words into
+// the DOS view (dos_words, in order). A lone "--" ends the host options.
+// Gives -1 to go on, or the exit code when the program must end at once:
+// 0 after --help or --version, 1 after an unknown or malformed option.
+int take_host_options(int argc, char** argv, std::vector<std::string>& dos_words);

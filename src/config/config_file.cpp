@@ -1,0 +1,308 @@
+#include "config/config_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "config/settings.h"
+#include "files/paths.h"
+#include "system/environment.h"
+#include "system/std_output.h"
+#include "system/text_stream.h"
+#include "text/text_store.h"
+
+namespace {
+
+const char* const CONFIG_NAME = "SEKIRA.CFG";
+
+const char* const messages[] = {
+    // 行頭は予約語でなければならない
+    "\x8Ds\x93\xAA\x82\xCD\x97\\\x96\xF1\x8C\xEA\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE7\x82\xC8\x82\xA2",
+    // 未定義の予約語を用いている
+    "\x96\xA2\x92\xE8\x8B`\x82\xCC\x97\\\x96\xF1\x8C\xEA\x82\xF0\x97p\x82\xA2\x82\xC4\x82\xA2\x82\xE9",
+    // イコール = がない
+    "\x83""C\x83R\x81[\x83\x8B = \x82\xAA\x82\xC8\x82\xA2",
+    // 整数がない
+    "\x90\xAE\x90\x94\x82\xAA\x82\xC8\x82\xA2",
+    // セミコロン ; がない
+    "\x83Z\x83~\x83R\x83\x8D\x83\x93 ; \x82\xAA\x82\xC8\x82\xA2",
+    // 予約語は英小文字で構成される
+    "\x97\\\x96\xF1\x8C\xEA\x82\xCD\x89p\x8F\xAC\x95\xB6\x8E\x9A\x82\xC5\x8D\\\x90\xAC\x82\xB3\x82\xEA\x82\xE9",
+    // モードの設定値は on または off でなければならない
+    "\x83\x82\x81[\x83h\x82\xCC\x90\xDD\x92\xE8\x92l\x82\xCD on \x82\xDC\x82\xBD\x82\xCD off "
+    "\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE7\x82\xC8\x82\xA2",
+    // キー割り当ては英字一字または @ で指定する
+    "\x83L\x81[\x8A\x84\x82\xE8\x93\x96\x82\xC4\x82\xCD\x89p\x8E\x9A\x88\xEA\x8E\x9A\x82\xDC\x82\xBD\x82\xCD @ "
+    "\x82\xC5\x8Ew\x92\xE8\x82\xB7\x82\xE9",
+    // タブ幅は 1 から 80 までの整数でなければならない
+    "\x83^\x83u\x95\x9D\x82\xCD 1 \x82\xA9\x82\xE7 80 \x82\xDC\x82\xC5\x82\xCC\x90\xAE\x90\x94\x82\xC5\x82\xC8"
+    "\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE7\x82\xC8\x82\xA2",
+};
+
+enum {
+  ERR_NO_KEYWORD = 0,
+  ERR_UNKNOWN_KEYWORD = 1,
+  ERR_NO_EQUALS = 2,
+  ERR_NO_NUMBER = 3,
+  ERR_NO_SEMICOLON = 4,
+  ERR_BAD_CHARACTER = 5,
+  ERR_NOT_ON_OFF = 6,
+  ERR_NOT_KEY = 7,
+  ERR_TAB_RANGE = 8,
+};
+
+enum Token { TOK_END, TOK_EQUALS, TOK_SEMICOLON, TOK_WORD, TOK_NUMBER };
+
+constexpr int WORD_MAX = 16;
+
+// The reader's state while the file is read.
+TextStream* file;
+int look;           // lookahead character, -1 at the end of the file
+Token token;
+char word[WORD_MAX + 1];
+uint16_t number;
+int line;
+int error_number;   // of the error that abandoned the statement
+int error_count;
+
+void advance() { look = stream_getc(file); }
+
+bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '@'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+int hex_value(int c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool fail(int n) {
+  error_number = n;
+  return false;
+}
+
+bool next_token() {
+  while (look == ' ' || (look >= 0x09 && look <= 0x0D)) {
+    if (look == '\n') ++line;
+    advance();
+  }
+  if (look < 0) {
+    token = TOK_END;
+    return true;
+  }
+  if (look == '=' || look == ';') {
+    token = look == '=' ? TOK_EQUALS : TOK_SEMICOLON;
+    advance();
+    return true;
+  }
+  if (is_letter(look)) {
+    int n = 0;
+    while (is_letter(look)) {
+      if (n < WORD_MAX) word[n++] = static_cast<char>(look);
+      advance();
+    }
+    word[n] = '\0';
+    token = TOK_WORD;
+    return true;
+  }
+  if (is_digit(look)) {
+    number = 0;
+    if (look == '0') {
+      advance();
+      if (look == 'x') {
+        advance();
+        for (int v; (v = hex_value(look)) >= 0; advance()) number = static_cast<uint16_t>(number * 16 + v);
+        token = TOK_NUMBER;
+        return true;
+      }
+    }
+    for (; is_digit(look); advance()) number = static_cast<uint16_t>(number * 10 + (look - '0'));
+    token = TOK_NUMBER;
+    return true;
+  }
+  return fail(ERR_BAD_CHARACTER);
+}
+
+// "= value" has been reached with the token on "=": checks it and reads the
+// value token.
+bool read_equals_value() {
+  if (token != TOK_EQUALS) return fail(ERR_NO_EQUALS);
+  return next_token();
+}
+
+// "; " after the value, and the token after it.
+bool finish_statement() {
+  if (!next_token()) return false;
+  if (token != TOK_SEMICOLON) return fail(ERR_NO_SEMICOLON);
+  return next_token();
+}
+
+bool read_integer(int16_t* setting) {
+  if (!read_equals_value()) return false;
+  if (token != TOK_NUMBER) return fail(ERR_NO_NUMBER);
+  int16_t value = static_cast<int16_t>(number);
+  // A width of 0 would divide by zero and one above 80 cannot fit a record.
+  if (setting == &tabsize && (number < TAB_WIDTH_MIN || number > TAB_WIDTH_MAX)) return fail(ERR_TAB_RANGE);
+  *setting = value;
+  return finish_statement();
+}
+
+bool read_on_off(int16_t* setting) {
+  if (!read_equals_value()) return false;
+  if (token != TOK_WORD) return fail(ERR_NOT_ON_OFF);
+  if (std::strcmp(word, "on") == 0) {
+    *setting = 1;
+  } else if (std::strcmp(word, "off") == 0) {
+    *setting = 0;
+  } else {
+    return fail(ERR_NOT_ON_OFF);
+  }
+  return finish_statement();
+}
+
+bool read_key(int16_t* setting) {
+  if (!read_equals_value()) return false;
+  if (token != TOK_WORD || word[0] == '\0' || word[1] != '\0') return fail(ERR_NOT_KEY);
+  char c = word[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  *setting = c == '@' ? 0 : static_cast<int16_t>(c - 64);
+  return finish_statement();
+}
+
+enum Kind { INTEGER, ON_OFF, KEY };
+
+struct Keyword {
+  const char* name;  // empty at the end of the table
+  Kind kind;
+  int16_t* setting;
+};
+
+const Keyword keywords[] = {
+    {"txtcolor", INTEGER, &txtcolor}, {"infcolor", INTEGER, &infcolor}, {"barcolor", INTEGER, &barcolor},
+    {"wincolor", INTEGER, &wincolor}, {"insmode", ON_OFF, &insmode},    {"indmode", ON_OFF, &indmode},
+    {"fremode", ON_OFF, &fremode},    {"tabsize", INTEGER, &tabsize},   {"lineup", KEY, &lineup},
+    {"charleft", KEY, &charleft},     {"linedown", KEY, &linedown},     {"charright", KEY, &charright},
+    {"delchar", KEY, &delchar},       {"pageup", KEY, &pageup},         {"pagedown", KEY, &pagedown},
+    {"insline", KEY, &insline},       {"delline", KEY, &delline},       {"crchar", INTEGER, &crchar},
+    {"title", ON_OFF, &title},        {"", INTEGER, nullptr},
+};
+
+bool statement() {
+  if (token != TOK_WORD) return fail(ERR_NO_KEYWORD);
+  if (!next_token()) return false;
+  // When the token after the keyword is a word, it has replaced the keyword
+  // in the buffer; that word is what is looked up.
+  const Keyword* k = keywords;
+  while (k->name[0] && std::strcmp(k->name, word) != 0) ++k;
+  if (!k->name[0]) return fail(ERR_UNKNOWN_KEYWORD);
+  switch (k->kind) {
+    case INTEGER: return read_integer(k->setting);
+    case ON_OFF: return read_on_off(k->setting);
+    case KEY: return read_key(k->setting);
+  }
+  return false;
+}
+
+void skip_statement() {
+  while (look >= 0 && look != ';') {
+    if (look == '\n') ++line;
+    advance();
+  }
+  if (look == ';') advance();
+}
+
+void read_statements() {
+  advance();
+  line = 1;
+  error_count = 0;
+  bool ok = next_token();
+  for (;;) {
+    if (ok) {
+      if (token == TOK_END) break;
+      ok = statement();
+      continue;
+    }
+    dos_printf("\nError in line %d of SEKIRA.CFG ( %s )", line, messages[error_number]);
+    ++error_count;
+    skip_statement();
+    if (look < 0) break;
+    ok = next_token();
+  }
+}
+
+bool is_lead(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The name of the file to read: SEKIRA.CFG here, else in the directory the
+// environment variable SEKIRA names. Empty when a path would not fit.
+void choose_file(char* name) {
+  std::strcpy(name, CONFIG_NAME);
+  if (file_exists(CONFIG_NAME)) return;
+  const char* dir = dos_getenv("SEKIRA");
+  if (!dir) return;
+  char upper[PATH_CAPACITY];
+  std::size_t n = std::strlen(dir);
+  if (n >= sizeof upper) {
+    name[0] = '\0';
+    return;
+  }
+  // Upper case outside double-byte characters, whose second byte may look
+  // like a letter.
+  for (std::size_t i = 0; i <= n; ++i) {
+    auto b = static_cast<unsigned char>(dir[i]);
+    upper[i] = b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : dir[i];
+    if (is_lead(b) && dir[i + 1]) {
+      ++i;
+      upper[i] = dir[i];
+    }
+  }
+  char full[PATH_CAPACITY];
+  if (make_full_path(upper, full) != 0) {
+    name[0] = '\0';
+    return;
+  }
+  std::size_t len = std::strlen(full);
+  bool ends_with_separator = false;
+  for (std::size_t i = 0; i < len; ++i) {
+    if (is_lead(static_cast<unsigned char>(full[i])) && i + 1 < len) {
+      ++i;
+      ends_with_separator = false;
+    } else {
+      ends_with_separator = full[i] == '\\';
+    }
+  }
+  const char* tail = ends_with_separator ? CONFIG_NAME : "\\SEKIRA.CFG";
+  if (len + std::strlen(tail) + 1 > PATH_CAPACITY) {
+    name[0] = '\0';
+    return;
+  }
+  std::strcpy(name, full);
+  std::strcat(name, tail);
+}
+
+}  // namespace
+
+int read_config_file_status() {
+  char name[PATH_CAPACITY];
+  choose_file(name);
+  if (!name[0] || !file_exists(name)) return 0;
+  file = stream_open_read(name);
+  if (!file) {
+    // \nSEKIRA.CFG がオープンできません\n
+    dos_puts("\nSEKIRA.CFG \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n");
+    return 1;
+  }
+  read_statements();
+  stream_close(file);
+  file = nullptr;
+  if (error_count) {
+    dos_printf("\n\n%d Errors found\n", error_count);
+    return 1;
+  }
+  return 0;
+}
+
+void read_config_file() {
+  if (read_config_file_status() != 0) {
+    dos_flush_stdout();
+    std::exit(1);
+  }
+}

@@ -1,0 +1,155 @@
+#include "files/loader.h"
+
+#include "system/text_stream.h"
+
+LineRec* loaded_first = nullptr;
+LineRec* loaded_last = nullptr;
+LineNo loaded_count = 0;
+int16_t critical_error_flag = 0;
+
+namespace {
+
+void release_chain(LineRec* rec) {
+  while (rec) {
+    LineRec* next = rec->next;
+    free_line_rec(rec);
+    rec = next;
+  }
+}
+
+}  // namespace
+
+int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
+  // A width outside 1..80 would divide by zero or overrun the record; the
+  // callers never pass one, this only keeps the loader safe.
+  int w = tab_width < 1 ? 1 : tab_width > ROW_WIDTH ? ROW_WIDTH : tab_width;
+  unsigned char* t = rec->text;
+  int j = 0;
+  int c = 0;
+  bool line_end = false;
+  while (j < ROW_WIDTH) {
+    c = stream_getc(in);
+    if (c < 0) break;
+    if (c == '\n') {
+      line_end = true;
+      break;
+    }
+    if (is_lead_byte(static_cast<unsigned char>(c))) {
+      if (j == ROW_WIDTH - 1) {
+        stream_ungetc(in, c);
+        rec->length = ROW_WIDTH - 1;
+        rec->padded = 1;
+        rec->continued = 1;
+        return 0;
+      }
+      t[j++] = static_cast<unsigned char>(c);
+      int second = stream_getc(in);
+      if (second < 0) {
+        // A lead byte that ends the file stays a byte of its own, so the
+        // file is written back unchanged.
+        c = second;
+        break;
+      }
+      t[j++] = static_cast<unsigned char>(second);
+      continue;
+    }
+    if (c == '\t') {
+      // The record's end is a tab stop too: a run never passes index 79.
+      int n = w - (j % w);
+      if (j + n > ROW_WIDTH) n = ROW_WIDTH - j;
+      for (int k = 0; k < n; ++k) t[j++] = '\t';
+      continue;
+    }
+    t[j++] = static_cast<unsigned char>(c);
+  }
+  if (line_end) {
+    t[j] = '\r';
+    rec->length = static_cast<int16_t>(j + 1);
+    return 0;
+  }
+  if (j == ROW_WIDTH) rec->continued = 1;
+  rec->length = static_cast<int16_t>(j);
+  return c < 0 ? 1 : 0;
+}
+
+int load_text_file(const char* name, int16_t tab_width) {
+  critical_error_flag = 0;
+  TextStream* in = stream_open_read(name);
+  if (!in) {
+    critical_error_flag = 0;
+    error_code = ERR_OPEN;
+    return 1;
+  }
+  if (critical_error_flag) {
+    stream_close(in);
+    critical_error_flag = 0;
+    return 2;
+  }
+  LineRec* first = new_line_rec();
+  if (!first) {
+    stream_close(in);
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  LineRec* prev = nullptr;
+  LineRec* cur = first;
+  LineRec* last = nullptr;
+  LineNo count = 0;
+  for (;;) {
+    if (read_line_record(in, cur, tab_width) == 0) {
+      cur->prev = prev;
+      ++count;
+      LineRec* next = new_line_rec();
+      if (!next) {
+        release_chain(first);
+        stream_close(in);
+        critical_error_flag = 0;
+        error_code = ERR_MEMORY;
+        return 1;
+      }
+      cur->next = next;
+      prev = cur;
+      cur = next;
+      continue;
+    }
+    if (count == 0) {
+      count = 1;
+      last = cur;
+    } else if (cur->length > 0 || prev->continued) {
+      cur->prev = prev;
+      ++count;
+      last = cur;
+    } else {
+      free_line_rec(cur);
+      prev->next = nullptr;
+      last = prev;
+    }
+    break;
+  }
+  // A DOS call the critical-error handler made fail also leaves the stream's
+  // error indicator set; the handler has told the user already.
+  if (critical_error_flag) {
+    release_chain(first);
+    stream_close(in);
+    critical_error_flag = 0;
+    return 2;
+  }
+  if (stream_error(in)) {
+    release_chain(first);
+    stream_close(in);
+    critical_error_flag = 0;
+    error_code = ERR_READ;
+    return 1;
+  }
+  if (stream_close(in) != 0) {
+    release_chain(first);
+    critical_error_flag = 0;
+    error_code = ERR_CLOSE;
+    return 1;
+  }
+  critical_error_flag = 0;
+  loaded_first = first;
+  loaded_last = last;
+  loaded_count = count;
+  return 0;
+}

@@ -1,0 +1,179 @@
+#include "system/host_options.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "system/dos_path.h"
+#include "system/far_heap.h"
+#include "system/locale_text.h"
+
+HostOptions host_options;
+
+bool headless_mode() { return !host_options.keys_file.empty(); }
+
+namespace {
+
+void to_stdout(const std::string& utf8) {
+  std::string sjis, out;
+  utf8_to_sjis(utf8.data(), utf8.size(), sjis);
+  sjis_to_locale(sjis.data(), sjis.size(), out);
+  fwrite(out.data(), 1, out.size(), stdout);
+  fflush(stdout);
+}
+
+void error_line(const std::string& text) {
+  std::string line = "sekira: " + text + "\n";
+  fwrite(line.data(), 1, line.size(), stderr);
+}
+
+const char* const usage_en =
+    "Usage: sekira [HOST OPTIONS] [-s] [-tN] [FILE [FILE]]\n"
+    "Dual-file Japanese screen editor for Shift-JIS texts.\n"
+    "\n"
+    "  -s             do not show the title window\n"
+    "  -tN            tab width N for the files named after it\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "  --keys=FILE    run headless, reading the keys from FILE\n"
+    "  --screen=FILE  write text screen dumps to FILE (headless)\n"
+    "  --vram=FILE    write binary screen dumps to FILE (headless)\n"
+    "  --heap=BYTES   size of the far heap\n"
+    "  --drive=L:DIR  map drive letter L to the host directory DIR (A: is / by default)\n"
+    "  --printer=PATH append printer output to PATH; --printer=|COMMAND pipes it\n"
+    "\n"
+    "Settings are read from SEKIRA.CFG in the current directory or in the\n"
+    "directory named by the environment variable SEKIRA.\n";
+
+const char* const usage_ja =
+    "使い方: sekira [ホストオプション] [-s] [-tN] [ファイル [ファイル]]\n"
+    "Shift-JIS テキストのためのデュアルファイル日本語スクリーンエディター\n"
+    "\n"
+    "  -s             タイトルウィンドウを表示しない\n"
+    "  -tN            以後に指定するファイルのタブ幅を N にする\n"
+    "  --help         この説明を表示して終了する\n"
+    "  --version      バージョンを表示して終了する\n"
+    "  --keys=FILE    FILE からキーを読み、画面なしで実行する\n"
+    "  --screen=FILE  画面のテキストダンプを FILE に書く (画面なし実行時)\n"
+    "  --vram=FILE    画面のバイナリダンプを FILE に書く (画面なし実行時)\n"
+    "  --heap=BYTES   ファーヒープの大きさ\n"
+    "  --drive=L:DIR  ドライブ L をホストのディレクトリ DIR に割り当てる (A: は既定で /)\n"
+    "  --printer=PATH プリンタ出力を PATH に追加する; --printer=|COMMAND でコマンドに渡す\n"
+    "\n"
+    "設定はカレントディレクトリ、または環境変数 SEKIRA のディレクトリにある\n"
+    "SEKIRA.CFG から読まれる。\n";
+
+// BYTES with an optional K, M or G (powers of 1024).
+bool parse_bytes(const std::string& text, unsigned long long& out) {
+  if (text.empty()) return false;
+  unsigned long long v = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (v > (~0ULL - 9) / 10) return false;
+    v = v * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  if (i == 0) return false;
+  if (i < text.size()) {
+    int shift = 0;
+    switch (text[i] | 0x20) {
+      case 'k': shift = 10; break;
+      case 'm': shift = 20; break;
+      case 'g': shift = 30; break;
+      default: return false;
+    }
+    if (i + 1 != text.size() || v > (~0ULL >> shift)) return false;
+    v <<= shift;
+  }
+  out = v;
+  return true;
+}
+
+// Parses one "--" word. -1 to go on, else an exit code.
+int take_option(const std::string& word) {
+  std::size_t eq = word.find('=');
+  std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  bool has_value = eq != std::string::npos;
+  std::string value = has_value ? word.substr(eq + 1) : "";
+  if (name == "help" && !has_value) {
+    to_stdout(locale_is_japanese() ? usage_ja : usage_en);
+    return 0;
+  }
+  if (name == "version" && !has_value) {
+    to_stdout(std::string("sekira ") + SEKIRA_VERSION + "\n");
+    return 0;
+  }
+  std::string* target = name == "keys"     ? &host_options.keys_file
+                        : name == "screen" ? &host_options.screen_file
+                        : name == "vram"   ? &host_options.vram_file
+                        : name == "printer" ? &host_options.printer
+                                            : nullptr;
+  if (target || name == "heap" || name == "drive") {
+    if (!has_value || (value.empty() && name != "printer")) {
+      error_line("option --" + name + " needs a value (--" + name + "=...)");
+      return 1;
+    }
+  }
+  if (target) {
+    *target = value;
+    if (name == "printer") host_options.printer_given = true;
+    return -1;
+  }
+  if (name == "heap") {
+    unsigned long long bytes;
+    if (!parse_bytes(value, bytes)) {
+      error_line("--heap needs a number of bytes, not '" + value + "'");
+      return 1;
+    }
+    host_options.heap = bytes;
+    return -1;
+  }
+  if (name == "drive") {
+    char letter = value[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    if (value.size() < 3 || value[1] != ':' || letter < 'A' || letter > 'Z') {
+      error_line("--drive needs L:DIR, not '" + value + "'");
+      return 1;
+    }
+    host_options.drives.emplace_back(letter, value.substr(2));
+    return -1;
+  }
+  error_line("unknown option '" + word + "' (see sekira --help)");
+  return 1;
+}
+
+}  // namespace
+
+int take_host_options(int argc, char** argv, std::vector<std::string>& dos_words) {
+  std::vector<std::string> words;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string w = argv[i];
+    if (!options_done && w == "--") {
+      options_done = true;
+      continue;
+    }
+    if (!options_done && w.size() > 2 && w[0] == '-' && w[1] == '-') {
+      int rc = take_option(w);
+      if (rc >= 0) return rc;
+      continue;
+    }
+    words.push_back(w);
+  }
+  for (const auto& [letter, dir] : host_options.drives) {
+    if (dos_map_drive(letter - 'A', dir.c_str()) != 0) {
+      error_line(std::string("--drive=") + letter + ": '" + dir + "' is not a directory");
+      return 1;
+    }
+  }
+  if (host_options.heap) set_far_heap_budget(host_options.heap);
+  dos_words.clear();
+  for (const auto& w : words) {
+    std::string dos;
+    if (host_text_to_dos(w.c_str(), dos) != 0) {
+      error_line("'" + w + "' lies on no drive (map one with --drive=L:DIR)");
+      return 1;
+    }
+    dos_words.push_back(dos);
+  }
+  return -1;
+}
