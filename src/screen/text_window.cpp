@@ -1,0 +1,182 @@
+#include "screen/text_window.h"
+
+#include "config/settings.h"
+#include "screen/popup.h"
+#include "screen/text_output.h"
+#include "system/video.h"
+#include "text/text_store.h"
+
+const char* const editor_key_labels[10] = {
+    "\xb3\xb2\xdd\xc4\xde\xb3",  // ｳｲﾝﾄﾞｳ
+    " \xc3\xb7\xbd\xc4 ",        //  ﾃｷｽﾄ
+    "\x95\xb6\x8e\x9a\x97\xf1",  // 文字列
+    " \xd3\xb0\xc4\xde ",        //  ﾓｰﾄﾞ
+    " \xbc\xbd\xc3\xd1 ",        //  ｼｽﾃﾑ
+    "\xcd\xdf\xb0\xbd\xc4 ",     // ﾍﾟｰｽﾄ
+    "      ",
+    "\x97\xcc\x88\xe6\x91\x80",  // 領域操
+    "\x97\xcc\x88\xe6\x8en",     // 領域始
+    "\x97\xcc\x88\xe6\x8fI",     // 領域終
+};
+
+namespace {
+
+constexpr uint16_t CELL_END_OF_TEXT = 0x0004;
+
+void begin_field(int i, int column) {
+  view_set_attr(static_cast<uint16_t>(infcolor));
+  view_locate(column, status_row(i));
+}
+
+void end_field() { view_set_attr(default_attr()); }
+
+void draw_row(int offset, const LineRec* r, uint16_t attr, uint16_t line_end) {
+  const unsigned char* t = r->text;
+  int c = 0;
+  while (c < ROW_WIDTH) {
+    unsigned char b = t[c];
+    uint16_t cell;
+    if (is_display_lead(b) && c + 1 < ROW_WIDTH) {
+      uint16_t left = sjis_cell(b, t[c + 1]);
+      vram_set_char(offset, left);
+      vram_set_attr(offset, attr);
+      vram_set_char(offset + 2, left | 0x80);
+      vram_set_attr(offset + 2, attr);
+      offset += 4;
+      c += 2;
+      continue;
+    }
+    if (b == 0x0D) cell = line_end;
+    else if (b == 0x09 || is_display_lead(b)) cell = CELL_BLANK;  // a lone lead byte in column 80 cannot pair
+    else cell = b;
+    vram_set_char(offset, cell);
+    vram_set_attr(offset, attr);
+    offset += 2;
+    ++c;
+  }
+}
+
+void blank_row(int offset, uint16_t attr) {
+  for (int c = 0; c < ROW_WIDTH; ++c, offset += 2) {
+    vram_set_char(offset, CELL_BLANK);
+    vram_set_attr(offset, attr);
+  }
+}
+
+}  // namespace
+
+int status_row(int i) { return split_display ? i * window_height : 0; }
+int first_text_row(int i) { return status_row(i) + 1; }
+
+void draw_text_window(int i) {
+  const TextSlot& s = slots[i];
+  uint16_t attr = static_cast<uint16_t>(txtcolor);
+  uint16_t reversed = static_cast<uint16_t>(attr + ATTR_REVERSE);
+  uint16_t line_end = static_cast<uint8_t>(crchar);
+  int rows = window_height - 1;
+  int offset = first_text_row(i) * ROW_BYTES;
+  const LineRec* r = s.top_record;
+  LineNo n = s.top_line;
+  for (int k = 0; k < rows && r; ++k, offset += ROW_BYTES) {
+    bool in_region = s.region_start_line != 0 && s.region_start_line <= n && n <= s.region_end_line;
+    draw_row(offset, r, in_region ? reversed : attr, line_end);
+    if (!r->next) {
+      // A full last record leaves no cell for the mark inside its row.
+      if (r->length < ROW_WIDTH) vram_set_char(offset + r->length * 2, CELL_END_OF_TEXT);
+      for (++k, offset += ROW_BYTES; k < rows; ++k, offset += ROW_BYTES) blank_row(offset, attr);
+      return;
+    }
+    r = r->next;
+    ++n;
+  }
+}
+
+void draw_status_line(int i) {
+  status_frame(i);
+  status_position(i);
+  status_insert(i);
+  status_indent(i);
+  status_free(i);
+  status_text_number(i);
+  status_file_name(i);
+}
+
+void status_frame(int i) {
+  begin_field(i, 0);
+  put_string("\x8c\x85    \x8ds");  // 桁    行
+  for (int c = 8; c <= 56; ++c) put_char(' ');
+  put_string("\x95\xd2\x8fW\xcc\xa7\xb2\xd9[             ]");  // 編集ﾌｧｲﾙ[ ... ]
+  end_field();
+}
+
+void status_position(int i) {
+  const TextSlot& s = slots[i];
+  begin_field(i, 3);
+  put_number(static_cast<uint32_t>(s.cursor_column), 2);
+  // Records beyond 99999 borrow the blank columns on either side of the
+  // field rather than show a wrong number.
+  uint32_t line = static_cast<uint32_t>(s.cursor_line);
+  if (line <= 99999) {
+    view_locate(9, status_row(i));
+    put_number(line, 5);
+  } else if (line <= 999999) {
+    view_locate(9, status_row(i));
+    put_number(line, 6);
+  } else {
+    view_locate(8, status_row(i));
+    put_number(line, 7);
+  }
+  end_field();
+}
+
+void status_insert(int i) {
+  begin_field(i, 15);
+  put_string(slots[i].insert_mode ? "\x91}\x93\xfc" : "\x8f\xe3\x8f\x91");  // 挿入 / 上書
+  end_field();
+}
+
+void status_indent(int i) {
+  begin_field(i, 20);
+  put_string(slots[i].indent_mode ? "\x92i\x95t" : "    ");  // 段付
+  end_field();
+}
+
+void status_free(int i) {
+  begin_field(i, 25);
+  put_string(slots[i].free_mode ? "\x8e\xa9\x97R" : "\x91\xa9\x94\x9b");  // 自由 / 束縛
+  end_field();
+}
+
+void status_text_number(int i) {
+  view_set_attr(static_cast<uint16_t>(infcolor));
+  view_locate(30, 0);
+  if (!split_display && text_count >= 2) {
+    put_string("\x83" "e\x83L\x83X\x83g ");  // テキスト
+    put_char(static_cast<unsigned char>(0x31 + i));
+  } else {
+    put_string("          ");
+  }
+  end_field();
+}
+
+void status_file_name(int i) {
+  begin_field(i, 66);
+  put_field(slots[i].base_name, 0, 13);
+  end_field();
+}
+
+void draw_key_labels(const char* const labels[10], uint16_t attr) {
+  ScreenView* previous = view_current();
+  view_select(popup_stack.base_view);
+  view_set_attr(attr);
+  for (int k = 0; k < 5; ++k) {
+    view_locate(4 + 7 * k, SCREEN_ROWS - 1);
+    put_field(labels[k], 0, 6);
+  }
+  for (int k = 0; k < 5; ++k) {
+    view_locate(42 + 7 * k, SCREEN_ROWS - 1);
+    put_field(labels[5 + k], 0, 6);
+  }
+  view_set_attr(default_attr());
+  view_select(previous);
+}

@@ -1,0 +1,333 @@
+#include "screen/text_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "screen/popup.h"
+#include "screen/text_output.h"
+#include "screen_util.h"
+#include "text/text_store.h"
+
+namespace {
+
+// Fills slot i with one record per string (bytes as stored, up to 80) and
+// the window and cursor at the start.
+void make_text(int i, const std::vector<std::string>& records, const char* path = "A:\\MEMO.TXT") {
+  TextSlot& s = slots[i];
+  std::memset(&s, 0, sizeof s);
+  LineRec* prev = nullptr;
+  for (const std::string& bytes : records) {
+    LineRec* r = new_line_rec();
+    ASSERT_NE(r, nullptr);
+    std::memcpy(r->text, bytes.data(), bytes.size());
+    r->length = static_cast<int16_t>(bytes.size());
+    r->prev = prev;
+    if (prev) prev->next = r;
+    else s.first = r;
+    prev = r;
+    ++s.line_count;
+  }
+  s.last = prev;
+  s.top_record = s.current = s.first;
+  s.top_line = s.cursor_line = 1;
+  s.cursor_column = s.left_column = 1;
+  s.tab_width = 8;
+  std::strcpy(s.path, path);
+  s.base_name = std::strrchr(s.path, '\\') + 1;
+}
+
+LineRec* record(int i, LineNo n) {
+  LineRec* r = slots[i].first;
+  while (--n > 0) r = r->next;
+  return r;
+}
+
+class TextWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    ASSERT_EQ(screen_setup(), 0);
+    fill_planes(0x002E, 0x0001);
+    text_count = 1;
+    split_display = 1;
+    window_height = 24;
+  }
+  void TearDown() override {
+    screen_restore();
+    for (int i = 0; i < SLOT_COUNT; ++i)
+      if (slots[i].first) free_slot_lines(i);
+    text_count = 0;
+    reset_settings();
+  }
+};
+
+void expect_blank_rows(int from, int to, uint16_t attr) {
+  for (int row = from; row <= to; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(row_text(row), std::string(80, ' '));
+    for (int c = 0; c < 80; ++c) ASSERT_EQ(attr_at(c, row), attr);
+  }
+}
+
+TEST_F(TextWindowTest, EmptyTextShowsTheEndMarkAndBlanks) {
+  make_text(0, {""});
+  draw_text_window(0);
+  EXPECT_EQ(cell_at(0, 1), 0x0004);
+  EXPECT_EQ(attr_at(0, 1), 0xC1);
+  EXPECT_EQ(row_text(1, 1, 79), std::string(79, ' '));
+  expect_blank_rows(2, 23, 0xC1);
+  EXPECT_EQ(row_text(0), std::string(80, '.'));
+  EXPECT_EQ(row_text(24), std::string(80, '.'));
+}
+
+TEST_F(TextWindowTest, RecordBytesBecomeCells) {
+  crchar = 0x1E;
+  std::string tabbed = "ab" + std::string(6, '\t') + "x\x8a\xbf\xb1\r";  // ab, a tab to column 8, x漢ｱ, line end
+  make_text(0, {tabbed, "\x82\xa0\x93\xfa\r", ""});
+  draw_text_window(0);
+  EXPECT_EQ(row_text(1), "ab      x\x8a\xbf\xb1\x1e" + std::string(67, ' '));
+  EXPECT_EQ(cell_at(9, 1), 0x4114);  // 漢
+  EXPECT_EQ(cell_at(10, 1), 0x4194);
+  EXPECT_EQ(cell_at(0, 2), 0x2204);
+  EXPECT_EQ(cell_at(1, 2), 0x2284);
+  EXPECT_EQ(cell_at(2, 2), 0x7C26);
+  EXPECT_EQ(cell_at(3, 2), 0x7CA6);
+  EXPECT_EQ(cell_at(4, 2), 0x001E);
+  // The text ends with a line break: the mark stands on the row below it.
+  EXPECT_EQ(cell_at(0, 3), 0x0004);
+  expect_blank_rows(4, 23, 0xC1);
+}
+
+TEST_F(TextWindowTest, EndMarkFollowsTheLastRecordsBytes) {
+  make_text(0, {"abc\r", "def"});
+  draw_text_window(0);
+  EXPECT_EQ(row_text(2, 0, 5), "def\x04 ");
+}
+
+TEST_F(TextWindowTest, RegionRowsAreReversedAcrossTheWholeRow) {
+  make_text(0, {"one\r", "two\r", "three\r", "four\r", ""});
+  struct Case {
+    LineNo start, end, top;
+    std::vector<int> reversed;  // screen rows
+  } cases[] = {
+      {2, 3, 1, {2, 3}},
+      {0, 3, 1, {}},            // no region
+      {4, 99, 1, {4, 5}},       // rows past the end of the text stay plain
+      {1, 5, 1, {1, 2, 3, 4, 5}},
+      {3, 4, 3, {1, 2}},        // numbered from the window's first record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << "-" << c.end << " top " << c.top);
+    TextSlot& s = slots[0];
+    s.region_start_line = c.start;
+    s.region_end_line = c.end;
+    s.top_line = c.top;
+    s.top_record = record(0, c.top);
+    draw_text_window(0);
+    for (int row = 1; row <= 23; ++row) {
+      bool rev = std::find(c.reversed.begin(), c.reversed.end(), row) != c.reversed.end();
+      for (int col = 0; col < 80; ++col) ASSERT_EQ(attr_at(col, row), rev ? 0xC5 : 0xC1) << row << "," << col;
+    }
+  }
+}
+
+TEST_F(TextWindowTest, LongTextFillsOnlyItsWindow) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 30; ++k) lines.push_back("line " + std::to_string(k) + "\r");
+  lines.push_back("");
+  make_text(0, lines);
+  text_count = 2;
+  window_height = 12;
+  make_text(1, {"other"});
+  slots[0].top_line = 5;
+  slots[0].top_record = record(0, 5);
+  draw_text_window(0);
+  EXPECT_EQ(row_text(1, 0, 7), "line 5\x1f");
+  EXPECT_EQ(row_text(11, 0, 8), "line 15\x1f");
+  EXPECT_EQ(row_text(12), std::string(80, '.'));
+  draw_text_window(1);
+  EXPECT_EQ(row_text(13, 0, 6), "other\x04");
+  expect_blank_rows(14, 23, 0xC1);
+  EXPECT_EQ(row_text(24), std::string(80, '.'));
+}
+
+TEST_F(TextWindowTest, WholeScreenWindowWhenSplitDisplayIsOff) {
+  make_text(0, {"zero"});
+  make_text(1, {"one"});
+  text_count = 2;
+  split_display = 0;
+  window_height = 24;
+  draw_text_window(1);
+  EXPECT_EQ(status_row(1), 0);
+  EXPECT_EQ(row_text(1, 0, 4), "one\x04");
+  expect_blank_rows(2, 23, 0xC1);
+}
+
+TEST_F(TextWindowTest, FullLastRecordOnTheLastRowWritesNothingBelowTheWindow) {
+  std::vector<std::string> lines(10, "x\r");
+  lines.push_back(std::string(80, 'y'));
+  make_text(0, lines);
+  make_text(1, {""});
+  text_count = 2;
+  window_height = 12;
+  draw_text_window(0);
+  EXPECT_EQ(row_text(11), std::string(80, 'y'));
+  EXPECT_EQ(row_text(12), std::string(80, '.'));
+}
+
+std::string status_text(const char* column, const char* line, bool ins, bool ind, bool fre, const char* number,
+                        const char* name) {
+  std::string row = "\x8c\x85 " + std::string(column) + " \x8ds " + line + " ";
+  row += ins ? "\x91}\x93\xfc" : "\x8f\xe3\x8f\x91";
+  row += " ";
+  row += ind ? "\x92i\x95t" : "    ";
+  row += " ";
+  row += fre ? "\x8e\xa9\x97R" : "\x91\xa9\x94\x9b";
+  row += " ";
+  row += number;
+  row += std::string(17, ' ');
+  row += "\x95\xd2\x8fW\xcc\xa7\xb2\xd9[";
+  row += name;
+  row += "]";
+  return row;
+}
+
+TEST_F(TextWindowTest, StatusRowForEveryModeCombination) {
+  make_text(0, {"abc"}, "A:\\DOCS\\MEMO.TXT");
+  slots[0].cursor_column = 7;
+  slots[0].cursor_line = 42;
+  for (int modes = 0; modes < 8; ++modes) {
+    bool ins = modes & 1, ind = modes & 2, fre = modes & 4;
+    SCOPED_TRACE(modes);
+    slots[0].insert_mode = ins;
+    slots[0].indent_mode = ind;
+    slots[0].free_mode = fre;
+    draw_status_line(0);
+    EXPECT_EQ(row_text(0), status_text("07", "00042", ins, ind, fre, "          ", "MEMO.TXT     "));
+    for (int c = 0; c < 80; ++c) ASSERT_EQ(attr_at(c, 0), 0x65) << c;
+    EXPECT_EQ(view_attr(), default_attr());
+  }
+}
+
+TEST_F(TextWindowTest, TextNumberFieldOnRowZero) {
+  make_text(0, {"a"}, "A:\\ONE.TXT");
+  make_text(1, {"b"}, "A:\\TWO.TXT");
+  const char* number_one = "\x83" "e\x83L\x83X\x83g 1";
+  const char* number_two = "\x83" "e\x83L\x83X\x83g 2";
+  const char* blank = "          ";
+  struct Case {
+    int16_t split, count;
+    int text;
+    int row;
+    const char* number;
+  } cases[] = {
+      {0, 2, 0, 0, number_one}, {0, 2, 1, 0, number_two}, {1, 2, 0, 0, blank},
+      {1, 2, 1, 12, blank},     {0, 1, 0, 0, blank},      {1, 1, 0, 0, blank},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "split " << c.split << " count " << c.count << " text " << c.text);
+    fill_planes(0x002E, 0x0001);
+    split_display = c.split;
+    text_count = c.count;
+    window_height = static_cast<int16_t>(c.split ? 24 / c.count : 24);
+    draw_status_line(c.text);
+    const char* name = c.text ? "TWO.TXT      " : "ONE.TXT      ";
+    EXPECT_EQ(status_row(c.text), c.row);
+    EXPECT_EQ(first_text_row(c.text), c.row + 1);
+    EXPECT_EQ(row_text(c.row), status_text("01", "00001", false, false, false, c.number, name));
+    // The field always stands on row 0, whichever window the row belongs to.
+    EXPECT_EQ(row_text(0, 30, 10), c.number);
+  }
+}
+
+TEST_F(TextWindowTest, FileNameIsCutAfterThirteenCells) {
+  make_text(0, {""});
+  struct Case {
+    const char* path;
+    std::string shown;
+  } cases[] = {
+      {"A:\\VERYLONGNAME.TEXT", "VERYLONGNAME."},
+      {"A:\\X", "X            "},
+      {"A:\\", "             "},
+      {"A:\\ABCDEFGHIJKL\x8a\xbf.TXT", "ABCDEFGHIJKL "},  // 漢 would straddle the closing bracket
+      {"A:\\ABCDEFGHIJK\x8a\xbf.TXT", "ABCDEFGHIJK\x8a\xbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::strcpy(slots[0].path, c.path);
+    slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+    status_frame(0);
+    status_file_name(0);
+    EXPECT_EQ(row_text(0, 66, 14), c.shown + "]");
+  }
+}
+
+TEST_F(TextWindowTest, PositionFieldsAndLargeLineNumbers) {
+  make_text(0, {""});
+  struct Case {
+    int16_t column;
+    LineNo line;
+    std::string shown;  // columns 2-14
+  } cases[] = {
+      {1, 1, " 01 \x8ds 00001 "},
+      {80, 65535, " 80 \x8ds 65535 "},
+      {12, 99999, " 12 \x8ds 99999 "},
+      {12, 123456, " 12 \x8ds 123456"},
+      {3, 1234567, " 03 \x8ds1234567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    status_frame(0);
+    slots[0].cursor_column = c.column;
+    slots[0].cursor_line = c.line;
+    status_position(0);
+    EXPECT_EQ(row_text(0, 2, 13), c.shown);
+    EXPECT_EQ(row_text(0, 15, 1), " ");
+  }
+}
+
+TEST_F(TextWindowTest, ModeFieldsAloneTouchOnlyTheirColumns) {
+  make_text(0, {""});
+  slots[0].insert_mode = 0;
+  slots[0].indent_mode = 1;
+  slots[0].free_mode = 1;
+  status_insert(0);
+  status_indent(0);
+  status_free(0);
+  EXPECT_EQ(row_text(0, 14, 16), ".\x8f\xe3\x8f\x91.\x92i\x95t.\x8e\xa9\x97R.");
+  EXPECT_EQ(attr_at(14, 0), 0x0001);
+  EXPECT_EQ(attr_at(15, 0), 0x65);
+}
+
+TEST_F(TextWindowTest, KeyLabelsStandAtTheirColumnsOnTheBottomRow) {
+  ScreenView* main = view_current();
+  draw_key_labels(editor_key_labels, 0x45);
+  std::string expected = "....";
+  for (int k = 0; k < 10; ++k) {
+    expected += editor_key_labels[k];
+    expected += k == 4 ? "...." : ".";
+  }
+  expected += "...";
+  EXPECT_EQ(row_text(24), expected);
+  EXPECT_EQ(row_text(24, 4, 6), "\xb3\xb2\xdd\xc4\xde\xb3");
+  EXPECT_EQ(row_text(24, 42, 6), "\xcd\xdf\xb0\xbd\xc4 ");
+  EXPECT_EQ(row_text(24, 70, 6), "\x97\xcc\x88\xe6\x8fI");
+  for (int c = 0; c < 80; ++c) {
+    bool label = (c >= 4 && c < 39 && (c - 4) % 7 < 6) || (c >= 42 && c < 77 && (c - 42) % 7 < 6);
+    EXPECT_EQ(attr_at(c, 24), label ? 0x45 : 0x0001) << c;
+  }
+  EXPECT_EQ(view_current(), main);
+  EXPECT_EQ(popup_stack.base_view->attr, default_attr());
+  EXPECT_EQ(row_text(23), std::string(80, '.'));
+}
+
+TEST(KeyLabels, EveryLabelFillsSixCells) {
+  for (const char* label : editor_key_labels) EXPECT_EQ(std::strlen(label), 6u) << label;
+}
+
+}  // namespace
