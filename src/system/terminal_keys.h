@@ -1,0 +1,19 @@
+// The keys in the bytes a terminal sends: the escape sequences of the
+// common terminals (xterm, VT220, rxvt, tmux and screen, the Linux console)
+// for the function and editing keys, control bytes, and UTF-8 text typed
+// through an input method, which becomes its Shift-JIS bytes.
+#pragma once
+#include <cstddef>
+
+#include "system/frontend.h"
+
+// The time to wait for the rest of a sequence before a lone ESC is taken
+// as the ESC key.
+constexpr int ESCAPE_TIMEOUT_MS = 50;
+
+// Parses the keys at the start of buf (n bytes). Returns the number of
+// bytes used, with up to two events in `events` and their count in
+// *count (a double-byte character gives two bytes, an unknown sequence
+// none). Returns 0 when buf holds only the start of a sequence: call again
+// with more bytes, or with timed_out once ESCAPE_TIMEOUT_MS have passed.
+int parse_terminal_key(const unsigned char* buf, std::size_t n, bool timed_out, KeyEvent* events, int* count);
