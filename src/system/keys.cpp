@@ -45,6 +45,7 @@ int pending_count = 0;
 int pending_next = 0;
 bool ctrl_now = false;
 std::deque<Pending> queued;
+void (*queue_observer)(int) = nullptr;
 
 }  // namespace
 
@@ -53,6 +54,7 @@ int sys_read_key_byte() {
     Pending p = queued.front();
     queued.pop_front();
     ctrl_now = p.ctrl;
+    if (queue_observer) queue_observer(p.byte);
     return p.byte;
   }
   while (pending_next >= pending_count) {
@@ -84,6 +86,8 @@ void sys_queue_key_bytes(const unsigned char* bytes, int count, int ctrl) {
 }
 
 void sys_clear_key_queue() { queued.clear(); }
+
+void sys_set_key_queue_observer(void (*observer)(int byte)) { queue_observer = observer; }
 
 void sys_get_fkey_table(unsigned char* table) { std::memcpy(table, fkey_table, FKEY_TABLE_SIZE); }
 void sys_set_fkey_table(const unsigned char* table) { std::memcpy(fkey_table, table, FKEY_TABLE_SIZE); }

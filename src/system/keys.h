@@ -32,6 +32,9 @@ int sys_ctrl_held();
 // order, each read with CTRL held when `ctrl` is non-zero.
 void sys_queue_key_bytes(const unsigned char* bytes, int count, int ctrl);
 void sys_clear_key_queue();
+// Tests: called with each queued byte just before it is given out, while
+// the screen shows what the reader shows when it waits.
+void sys_set_key_queue_observer(void (*observer)(int byte));
 
 // The 386-byte table in force; a host key sends the bytes of its entry.
 void sys_get_fkey_table(unsigned char* table);
