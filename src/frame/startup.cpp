@@ -7,6 +7,9 @@
 #include "config/settings.h"
 #include "files/loader.h"
 #include "keyboard/function_keys.h"
+#include "screen/popup.h"
+#include "screen/text_window.h"
+#include "screen/title_window.h"
 #include "system/dos_files.h"
 #include "system/far_heap.h"
 #include "system/host_options.h"
@@ -125,6 +128,7 @@ int read_command_line(const std::vector<std::string>& words) {
 
 void shutdown() {
   // screen steps: the screen and the user's function keys are given back here.
+  if (popup_stack.base_view) screen_restore();
   for (int i = 0; i < text_count; ++i) free_slot_lines(i);
   if (hold_file[0]) dos_delete(hold_file);
   set_break_check(1);
@@ -149,7 +153,13 @@ int sekira_main(int argc, char** argv) {
 
   // screen steps: screen set-up with the editor's function keys, the
   // key-label line, split display on, the title window when `title` is on.
+  if (screen_setup() != 0) {
+    shutdown();
+    return fail_with(MSG_NO_MEMORY);
+  }
+  draw_key_labels(editor_key_labels, static_cast<uint16_t>(barcolor));
   split_display = 1;
+  if (title) show_title_window();
 
   // command loop: runs here until the user leaves the editor.
 
