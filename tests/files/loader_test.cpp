@@ -1,0 +1,167 @@
+#include "files/loader.h"
+
+#include <gtest/gtest.h>
+
+#include "support/text_build.h"
+#include "system/far_heap.h"
+#include "system/host_fixture.h"
+
+namespace {
+
+std::string render_chain(const LineRec* first) {
+  std::string out;
+  for (const LineRec* r = first; r; r = r->next) {
+    if (r != first) out += '|';
+    out += render_record(r);
+  }
+  return out;
+}
+
+// The chain is doubly linked from loaded_first to loaded_last and counted.
+void expect_chain_ok() {
+  LineNo n = 0;
+  const LineRec* prev = nullptr;
+  for (const LineRec* r = loaded_first; r; r = r->next) {
+    EXPECT_EQ(r->prev, prev);
+    for (int i = r->length; i < ROW_WIDTH; ++i) EXPECT_EQ(r->text[i], ' ');
+    if (r->continued) {
+      EXPECT_NE(r->next, nullptr);
+    }
+    prev = r;
+    ++n;
+  }
+  EXPECT_EQ(prev, loaded_last);
+  EXPECT_EQ(n, loaded_count);
+}
+
+void free_chain() {
+  for (LineRec* r = loaded_first; r;) {
+    LineRec* next = r->next;
+    free_line_rec(r);
+    r = next;
+  }
+  loaded_first = loaded_last = nullptr;
+}
+
+struct LoadCase {
+  const char* what;
+  std::string bytes;
+  int tab_width;
+  std::string records;
+};
+
+const std::string a79(79, 'a'), a80(80, 'a');
+
+const LoadCase cases[] = {
+    {"empty file gives one empty record", "", 8, ""},
+    {"CR LF lines", "AB\r\nCD\r\n", 8, "AB$|CD$"},
+    {"lone LF, no final break", "AB\nCD", 8, "AB$|CD"},
+    {"lone CRs vanish and lines run together", "AB\rCD\r", 8, "ABCD"},
+    {"only a line break", "\r\n", 8, "$"},
+    {"Ctrl-Z ends the data", "AB\r\nC\x1A" "D\r\nEF\r\n", 8, "AB$|C"},
+    {"Ctrl-Z right after a break", "AB\r\n\x1A" "CD", 8, "AB$"},
+    {"control bytes are stored", "\x01\x7F\x1B\n", 8, "<01><7F><1B>$"},
+    {"79 bytes and a break fill the record with the CR", a79 + "\r\n", 8, a79 + "$"},
+    {"80 bytes and a break: full record, then the CR alone", a80 + "\r\n", 8, a80 + "+|$"},
+    {"file ends exactly at a full record", a80, 8, a80 + "+|"},
+    {"160 bytes run over two full records", a80 + a80 + "\n", 8, a80 + "+|" + a80 + "+|$"},
+    {"double-byte char at column 80 opens the next record", a79 + "\x95\x5C\r\n", 8, a79 + "=|<955C>$"},
+    {"double-byte char ending at column 80", std::string(78, 'a') + "\x95\x5C\r\n", 8,
+     std::string(78, 'a') + "<955C>+|$"},
+    {"0x80 counts as a lead byte", "\x80" "A\n", 8, "<8041>$"},
+    {"the second byte is taken whatever it is, LF too", "\x82\nX\n", 8, "<820A>X$"},
+    {"half-width katakana are single bytes", "\xB1\xB2\n", 8, "<B1><B2>$"},
+    {"lone lead byte at the end of the file is kept", "AB\x82", 8, "AB<82>"},
+    {"lone lead byte before Ctrl-Z is kept", "AB\x82\x1A" "CD", 8, "AB<82>"},
+    {"lone lead byte at column 80 at the end", a79 + "\x82", 8, a79 + "=|<82>"},
+    {"tab width 8 from column 2", "A\tB\n", 8, "A~~~~~~~B$"},
+    {"tab at column 8 fills one column", "1234567\tX\n", 8, "1234567~X$"},
+    {"tab at column 9 fills eight", "12345678\tX\n", 8, "12345678~~~~~~~~X$"},
+    {"tab width 4", "\tA\tB\n", 4, "~~~~A~~~B$"},
+    {"tab width 1", "\t\tA\n", 1, "~~A$"},
+    {"tab width 3 near the record end stops at the record end", std::string(78, 'a') + "\tX\n", 3,
+     std::string(78, 'a') + "~~+|X$"},
+    {"tab width 7 near the record end", std::string(77, 'a') + "\tX", 7, std::string(77, 'a') + "~~~+|X"},
+    {"tab width 80 fills the record", "a\tb\n", 80, "a" + std::string(79, '~') + "+|b$"},
+    {"tab filling the record exactly, then a break", std::string(72, 'a') + "\t\n", 8,
+     std::string(72, 'a') + "~~~~~~~~+|$"},
+    {"a tab width below 1 is taken as 1", "a\tb", 0, "a~b"},
+};
+
+class LoaderCase : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoaderCase, Records) {
+  const LoadCase& c = GetParam();
+  TempDir dir;
+  dir.write("t.txt", c.bytes);
+  unsigned long long before = far_heap_free();
+  ASSERT_EQ(load_text_file(dir.dos("t.txt").c_str(), static_cast<int16_t>(c.tab_width)), 0) << c.what;
+  EXPECT_EQ(render_chain(loaded_first), c.records) << c.what;
+  expect_chain_ok();
+  EXPECT_EQ(critical_error_flag, 0);
+  free_chain();
+  EXPECT_EQ(far_heap_free(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoaderCase, ::testing::ValuesIn(cases));
+
+TEST(Loader, LargeFileAcrossBufferRefills) {
+  TempDir dir;
+  // CR and LF fall on both sides of the stream's buffer boundaries.
+  std::string bytes;
+  for (int i = 0; i < 30000; ++i) bytes += "abc\r\n";
+  dir.write("big.txt", bytes + "end");
+  ASSERT_EQ(load_text_file(dir.dos("big.txt").c_str(), 8), 0);
+  EXPECT_EQ(loaded_count, 30001);
+  int bad = 0;
+  for (const LineRec* r = loaded_first; r != loaded_last; r = r->next)
+    if (render_record(r) != "abc$") ++bad;
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(render_record(loaded_last), "end");
+  expect_chain_ok();
+  free_chain();
+}
+
+TEST(Loader, MoreThan32767Records) {
+  TempDir dir;
+  dir.write("many.txt", std::string(40000, '\n'));
+  ASSERT_EQ(load_text_file(dir.dos("many.txt").c_str(), 8), 0);
+  EXPECT_EQ(loaded_count, 40000);
+  free_chain();
+}
+
+TEST(Loader, MissingFileCannotBeOpened) {
+  TempDir dir;
+  error_code = 0;
+  critical_error_flag = 1;
+  EXPECT_EQ(load_text_file(dir.dos("none.txt").c_str(), 8), 1);
+  EXPECT_EQ(error_code, ERR_OPEN);
+  EXPECT_EQ(critical_error_flag, 0);
+}
+
+TEST(Loader, NameFoundCaseBlind) {
+  TempDir dir;
+  dir.write("Memo.Txt", "x\n");
+  ASSERT_EQ(load_text_file((dir.dos("") + "\\MEMO.TXT").c_str(), 8), 0);
+  EXPECT_EQ(render_chain(loaded_first), "x$");
+  free_chain();
+}
+
+TEST(Loader, MemoryShortReleasesTheChain) {
+  TempDir dir;
+  dir.write("t.txt", std::string(500, '\n'));
+  unsigned long long old_budget = far_heap_budget();
+  // Room for a few dozen records above the record reserve.
+  set_far_heap_budget(LINE_REC_RESERVE + 40 * sizeof(LineRec));
+  unsigned long long before = far_heap_free();
+  error_code = 0;
+  int rc = load_text_file(dir.dos("t.txt").c_str(), 8);
+  unsigned long long after = far_heap_free();
+  set_far_heap_budget(old_budget);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(error_code, ERR_MEMORY);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(critical_error_flag, 0);
+}
+
+}  // namespace

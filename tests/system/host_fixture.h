@@ -1,0 +1,109 @@
+// Test helpers that touch the host: a temporary directory that is the
+// working directory while it lives, files with given bytes, and running the
+// built program in a directory with its output captured.
+#pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "system/dos_path.h"
+
+struct TempDir {
+  std::string path;
+  std::string old_cwd;
+
+  TempDir() {
+    char tmpl[] = "/tmp/sekira-test-XXXXXX";
+    path = mkdtemp(tmpl);
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) path = real;
+    char cwd[PATH_MAX];
+    old_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    if (chdir(path.c_str()) != 0) std::abort();
+  }
+  ~TempDir() {
+    if (chdir(old_cwd.c_str()) != 0) std::abort();
+    std::string cmd = "rm -rf '" + path + "'";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+  }
+  std::string host(const std::string& rel) const { return path + "/" + rel; }
+  void write(const std::string& rel, const std::string& bytes) const {
+    std::ofstream out(host(rel), std::ios::binary);
+    out << bytes;
+  }
+  std::string read(const std::string& rel) const {
+    std::ifstream in(host(rel), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void mkdir(const std::string& rel) const { ::mkdir(host(rel).c_str(), 0755); }
+  bool exists(const std::string& rel) const {
+    struct stat st;
+    return lstat(host(rel).c_str(), &st) == 0;
+  }
+  // The DOS path of a file in this directory (on A:, the host root).
+  std::string dos(const std::string& rel) const {
+    std::string d;
+    host_to_dos_path(host(rel).c_str(), d);
+    return d;
+  }
+};
+
+struct RunResult {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built program with `args` in directory `dir`, with `env` entries
+// ("NAME=value", or "NAME" alone to remove it) changed.
+inline RunResult run_program(const std::string& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {}) {
+  const char* bin = std::getenv("SEKIRA_BIN");
+  RunResult r{-1, "", ""};
+  if (!bin) return r;
+  std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("SEKIRA");
+    for (const auto& kv : env) {
+      auto eq = kv.find('=');
+      if (eq == std::string::npos) unsetenv(kv.c_str());
+      else setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(bin));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(bin, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto slurp = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  r.out = slurp(out_file);
+  r.err = slurp(err_file);
+  unlink(out_file.c_str());
+  unlink(err_file.c_str());
+  return r;
+}
