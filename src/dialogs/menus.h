@@ -21,5 +21,5 @@ int menu_select(int x, int y, const char* const* items, int item_width, int colu
 int list_select(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,
                 uint16_t attr, int letters);
 
-// "Y/ はい" / "N/ いいえ" at x, y: 1 yes, 0 no, -1 ESC or no window.
+// "Y/ は  い" / "N/ いいえ" at x, y: 1 yes, 0 no, -1 ESC or no window.
 int ask_yes_no(int x, int y, uint16_t attr);

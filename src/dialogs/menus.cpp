@@ -1,0 +1,214 @@
+#include "dialogs/menus.h"
+
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "screen/text_output.h"
+
+namespace {
+
+struct Menu {
+  const char* const* array;  // one of array and list
+  const ListItem* list;
+  int item_width;
+  int columns;
+  int visible_rows;
+  int rows;
+  uint16_t attr;
+  int letters;
+  int row;  // selection, counted over all rows
+  int column;
+  int top;  // first visible row
+};
+
+const char* const EMPTY_ITEM = "";
+
+int item_total(const Menu& m) { return m.rows * m.columns; }
+
+// Numbers past the items given are empty, also for an array.
+const char* item_text(const Menu& m, int k) {
+  if (k < 0 || k >= item_total(m)) return EMPTY_ITEM;
+  if (m.array) return m.array[k] ? m.array[k] : EMPTY_ITEM;
+  const ListItem* node = m.list;
+  while (node && k > 0) {
+    node = node->next;
+    --k;
+  }
+  return node && node->text ? node->text : EMPTY_ITEM;
+}
+
+void draw_rows(const Menu& m) {
+  for (int v = 0; v < m.visible_rows; ++v) {
+    view_locate(0, v);
+    for (int c = 0; c < m.columns; ++c) {
+      const char* text = item_text(m, (m.top + v) * m.columns + c);
+      put_field(text, 0, c < m.columns - 1 ? m.item_width + 1 : m.item_width);
+    }
+  }
+}
+
+void draw_item(const Menu& m, uint16_t attr) {
+  view_set_attr(attr);
+  view_locate(m.column * (m.item_width + 1), m.row - m.top);
+  put_field(item_text(m, m.row * m.columns + m.column), 0, m.item_width);
+  view_set_attr(m.attr);
+}
+
+void update_marks(const Menu& m) {
+  if (m.rows <= m.visible_rows) return;
+  if (m.top == 0) {
+    mark_up_erase();
+    mark_down_show();
+  } else if (m.top == m.rows - m.visible_rows) {
+    mark_up_show();
+    mark_down_erase();
+  } else {
+    mark_up_show();
+    mark_down_show();
+  }
+}
+
+enum Move { NEXT_ITEM, PREVIOUS_ITEM, ROW_DOWN, ROW_UP };
+
+// A refused move changes and draws nothing.
+void move(Menu& m, Move how) {
+  int row = m.row, column = m.column, top = m.top;
+  switch (how) {
+    case NEXT_ITEM:
+      if (column < m.columns - 1) {
+        ++column;
+      } else if (row < m.rows - 1) {
+        column = 0;
+        ++row;
+        if (row >= top + m.visible_rows) ++top;
+      } else {
+        return;
+      }
+      break;
+    case PREVIOUS_ITEM:
+      if (column > 0) {
+        --column;
+      } else if (row > 0) {
+        column = m.columns - 1;
+        --row;
+        if (row < top) --top;
+      } else {
+        return;
+      }
+      break;
+    case ROW_DOWN:
+      if (row >= m.rows - 1) return;
+      ++row;
+      if (row >= top + m.visible_rows) ++top;
+      break;
+    case ROW_UP:
+      if (row <= 0) return;
+      --row;
+      if (row < top) --top;
+      break;
+  }
+  draw_item(m, m.attr);
+  bool scrolled = top != m.top;
+  m.row = row;
+  m.column = column;
+  m.top = top;
+  if (scrolled) draw_rows(m);
+  draw_item(m, m.attr + ATTR_REVERSE);
+}
+
+// The first choosable item whose first byte is `letter`, or -1.
+int find_letter(const Menu& m, unsigned char letter) {
+  const int total = item_total(m);
+  const ListItem* node = m.list;
+  for (int k = 0; k < total; ++k) {
+    const char* text;
+    if (m.array) {
+      text = m.array[k] ? m.array[k] : EMPTY_ITEM;
+    } else {
+      if (!node) return -1;
+      text = node->text ? node->text : EMPTY_ITEM;
+      node = node->next;
+    }
+    if (text[0] && static_cast<unsigned char>(text[0]) == letter) return k;
+  }
+  return -1;
+}
+
+int run_menu(int x, int y, Menu& m) {
+  if (popup_open_framed(x, y, m.columns * (m.item_width + 1) - 1, m.visible_rows, m.attr) != 0) return -1;
+  m.row = m.column = m.top = 0;
+  draw_rows(m);
+  draw_item(m, m.attr + ATTR_REVERSE);
+
+  int result = 0;
+  for (;;) {
+    update_marks(m);
+    int key = read_key();
+    if (key < 0) break;  // no more input: leave as with ESC
+    if (key == 0x08) {
+      move(m, PREVIOUS_ITEM);
+    } else if (key == 0x0A) {
+      move(m, ROW_DOWN);
+    } else if (key == 0x0B) {
+      move(m, ROW_UP);
+    } else if (key == 0x0C) {
+      move(m, NEXT_ITEM);
+    } else if (key == 0x0D) {
+      int k = m.row * m.columns + m.column;
+      if (item_text(m, k)[0]) {
+        result = k + 1;
+        break;
+      }
+    } else if (key == 0x1B) {
+      break;
+    } else if (key == KEY_PREFIX) {
+      int code = read_key();
+      if (code < 0) break;
+      if (code == 0x39) move(m, ROW_UP);
+      else if (code == 0x3A) move(m, PREVIOUS_ITEM);
+      else if (code == 0x3B) move(m, NEXT_ITEM);
+      else if (code == 0x3C) move(m, ROW_DOWN);
+    } else if (is_display_lead(static_cast<unsigned char>(key))) {
+      // A double-byte character goes whole, its second byte with it.
+      if (read_key() < 0) break;
+    } else if (key < 0x80 && m.letters) {
+      unsigned char letter = static_cast<unsigned char>(key);
+      if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 'a' + 'A');
+      int k = find_letter(m, letter);
+      if (k >= 0) {
+        result = k + 1;
+        break;
+      }
+    }
+  }
+  popup_close_framed();
+  return result;
+}
+
+}  // namespace
+
+int menu_select(int x, int y, const char* const* items, int item_width, int columns, int visible_rows, int rows,
+                uint16_t attr, int letters) {
+  Menu m{items, nullptr, item_width, columns, visible_rows, rows, attr, letters, 0, 0, 0};
+  return run_menu(x, y, m);
+}
+
+int list_select(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,
+                uint16_t attr, int letters) {
+  Menu m{nullptr, first, item_width, columns, visible_rows, rows, attr, letters, 0, 0, 0};
+  return run_menu(x, y, m);
+}
+
+int ask_yes_no(int x, int y, uint16_t attr) {
+  static const char* const answers[] = {
+      "Y/ \x82\xCD  \x82\xA2",  // Y/ は  い
+      "N/ \x82\xA2\x82\xA2\x82\xA6",  // N/ いいえ
+  };
+  switch (menu_select(x, y, answers, 9, 1, 2, 2, attr, 1)) {
+    case 1:
+      return 1;
+    case 2:
+      return 0;
+    default:
+      return -1;
+  }
+}
