@@ -1,22 +1,392 @@
 #include "system/terminal.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "system/console.h"
+#include "system/glyphs.h"
+#include "system/jis_unicode.h"
+#include "system/terminal_keys.h"
+#include "system/video.h"
+
+namespace {
+
+// ---- The renderer: the planes against what the terminal last showed ----
+
+ShownCell shown[SCREEN_ROWS][SCREEN_COLUMNS];
+bool shown_valid = false;
+RendererCursor shown_cursor{false, -1, -1};
+int sent_attr = -1;         // SGR state of the terminal, -1 unknown
+int term_row = -1, term_col = -1;  // the terminal's cursor, -1 unknown
+
+void append_number(std::string& out, int v) {
+  char buf[12];
+  int n = std::snprintf(buf, sizeof buf, "%d", v);
+  out.append(buf, static_cast<std::size_t>(n));
+}
+
+void move_to(std::string& out, int row, int col) {
+  if (row == term_row && col == term_col) return;
+  out += "\x1b[";
+  append_number(out, row + 1);
+  out += ';';
+  append_number(out, col + 1);
+  out += 'H';
+  term_row = row;
+  term_col = col;
+}
+
+// The attribute byte as SGR: colours are bit 5 blue, 6 red, 7 green, on the
+// black background of the PC-98 screen; bit 4 (vertical line) has no
+// terminal form.
+void set_attr(std::string& out, int attr) {
+  if (attr == sent_attr) return;
+  sent_attr = attr;
+  out += "\x1b[0";
+  if (attr & 1) {
+    if (attr & 2) out += ";5";
+    if (attr & 4) out += ";7";
+    if (attr & 8) out += ";4";
+    int colour = ((attr >> 6) & 1) | (((attr >> 7) & 1) << 1) | (((attr >> 5) & 1) << 2);
+    out += colour ? ";9" : ";3";
+    append_number(out, colour);
+  } else {
+    out += ";30";
+  }
+  out += ";40m";
+}
+
+void put_glyph(std::string& out, int row, int col, const ShownCell& cell) {
+  bool ambiguous = glyph_width_ambiguous(cell.glyph);
+  if (cell.width == 2 && ambiguous && col + 1 < SCREEN_COLUMNS) {
+    // Where the terminal draws it one column wide, the second cell must
+    // not keep what it showed before.
+    move_to(out, row, col + 1);
+    set_attr(out, cell.attr);
+    out += ' ';
+    term_col = -1;
+  }
+  move_to(out, row, col);
+  set_attr(out, cell.attr);
+  append_utf8(out, cell.glyph);
+  if (ambiguous) {
+    term_col = -1;  // place the cursor explicitly after it
+  } else {
+    term_col += cell.width;
+  }
+}
+
+// ---- The terminal ----
+
+int in_fd = 0, out_fd = 1;
+struct termios saved_termios;
+bool started = false;
+volatile sig_atomic_t raw_active = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+bool too_small = false;
+int term_columns = 0, term_rows = 0;
+std::string input;          // bytes read but not yet parsed
+std::deque<KeyEvent> parsed;
+
+const char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+const char LEAVE_SEQUENCE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+void write_all(const char* s, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = write(out_fd, s, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;  // the terminal is gone; nothing more to do
+    s += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+void write_all(const std::string& s) { write_all(s.data(), s.size()); }
+
+void set_raw() {
+  struct termios raw = saved_termios;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(in_fd, TCSADRAIN, &raw);
+}
+
+// Async-signal-safe: only write and tcsetattr.
+void restore_from_signal() {
+  if (!raw_active) return;
+  raw_active = 0;
+  ssize_t ignored = write(out_fd, LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
+  (void)ignored;
+  tcsetattr(in_fd, TCSADRAIN, &saved_termios);
+}
+
+void on_fatal_signal(int sig) {
+  restore_from_signal();
+  // The handler was installed with SA_RESETHAND: the default action follows.
+  raise(sig);
+}
+
+void on_winch(int) { resized = 1; }
+
+void on_stop(int) {
+  int was_raw = raw_active;
+  restore_from_signal();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  // Running again.
+  struct sigaction sa{};
+  sa.sa_handler = on_stop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (was_raw) continued = 1;
+}
+
+void install_handlers() {
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_fatal_signal;
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU})
+    sigaction(sig, &sa, nullptr);
+  sa.sa_flags = 0;
+  sa.sa_handler = on_winch;
+  sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = on_stop;
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
+void query_size() {
+  struct winsize ws{};
+  if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    term_columns = ws.ws_col;
+    term_rows = ws.ws_row;
+  } else {
+    term_columns = SCREEN_COLUMNS;
+    term_rows = SCREEN_ROWS;
+  }
+}
+
+// A resize or a return from a stop, taken at the point where the editor
+// waits for a key.
+void handle_signals() {
+  if (continued) {
+    continued = 0;
+    set_raw();
+    raw_active = 1;
+    write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
+    resized = 1;
+  }
+  if (resized) {
+    resized = 0;
+    query_size();
+    too_small = false;  // a notice of the new size, or the screen in full
+    renderer_invalidate();
+  }
+}
+
+}  // namespace
+
+std::string render_frame(const RendererCursor& cursor) {
+  ShownCell now[SCREEN_ROWS][SCREEN_COLUMNS];
+  bool dirty[SCREEN_ROWS][SCREEN_COLUMNS];
+  bool any = false;
+  for (int r = 0; r < SCREEN_ROWS; ++r) {
+    layout_row(r, now[r], true);
+    for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+      dirty[r][c] = !shown_valid || !(now[r][c] == shown[r][c]);
+      any = any || dirty[r][c];
+    }
+  }
+  // A changed cell of a two-cell glyph, old or new, takes its partner along.
+  for (int r = 0; any && r < SCREEN_ROWS; ++r) {
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+        if (!dirty[r][c]) continue;
+        auto mark = [&](int col) {
+          if (col >= 0 && col < SCREEN_COLUMNS && !dirty[r][col]) dirty[r][col] = changed = true;
+        };
+        if (now[r][c].width == 0) mark(c - 1);
+        if (now[r][c].width == 2) mark(c + 1);
+        if (shown_valid && shown[r][c].width == 0) mark(c - 1);
+        if (shown_valid && shown[r][c].width == 2) mark(c + 1);
+      }
+    }
+  }
+  bool cursor_moved = cursor.visible != shown_cursor.visible ||
+                      (cursor.visible && (cursor.row != shown_cursor.row || cursor.column != shown_cursor.column));
+  if (!any && !cursor_moved) return {};
+
+  std::string out;
+  out.reserve(any ? 256 : 32);
+  out += "\x1b[?2026h";
+  if (!shown_valid) {
+    out += "\x1b[0m\x1b[2J";
+    sent_attr = term_row = term_col = -1;
+  }
+  if (any) {
+    if (shown_cursor.visible) out += "\x1b[?25l";
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+      for (int c = 0; c < SCREEN_COLUMNS; ++c)
+        if (dirty[r][c] && now[r][c].width != 0) put_glyph(out, r, c, now[r][c]);
+  }
+  if (cursor.visible) {
+    move_to(out, cursor.row, cursor.column);
+    if (any || !shown_cursor.visible) out += "\x1b[?25h";
+  } else if (shown_cursor.visible) {
+    out += "\x1b[?25l";
+  }
+  out += "\x1b[?2026l";
+  std::memcpy(shown, now, sizeof shown);
+  shown_valid = true;
+  shown_cursor = cursor;
+  return out;
+}
+
+void renderer_invalidate() {
+  shown_valid = false;
+  shown_cursor = RendererCursor{false, -1, -1};
+  sent_attr = term_row = term_col = -1;
+}
+
+std::string too_small_notice(int columns, int rows) {
+  std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  char line[96];
+  std::snprintf(line, sizeof line, "SEKIRA needs 80x25; this terminal is %dx%d.", columns, rows);
+  const char* lines[] = {line, "Please enlarge the window.",
+                         "\xe7\xab\xaf\xe6\x9c\xab\xe3\x82\x92 80x25 \xe4\xbb\xa5\xe4\xb8\x8a\xe3\x81\xab\xe5\xba\x83"
+                         "\xe3\x81\x92\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84"};  // 端末を 80x25 以上に広げてください
+  for (int i = 0; i < 3 && i < rows; ++i) {
+    out += "\x1b[";
+    append_number(out, i + 1);
+    out += ";1H";
+    // Cut to the width; the Japanese line only when it fits (46 columns).
+    std::string text = lines[i];
+    if (i == 2 && columns < 30) continue;
+    if (i < 2 && static_cast<int>(text.size()) > columns) text.resize(static_cast<std::size_t>(columns));
+    out += text;
+  }
+  return out;
+}
 
 int terminal_start() {
-  if (!isatty(0) || !isatty(1)) {
+  if (!isatty(in_fd) || !isatty(out_fd)) {
     std::fprintf(stderr, "sekira: standard input and output must be a terminal (or give --keys=FILE)\n");
     return 1;
   }
+  if (tcgetattr(in_fd, &saved_termios) != 0) {
+    std::fprintf(stderr, "sekira: cannot read the terminal settings: %s\n", std::strerror(errno));
+    return 1;
+  }
+  install_handlers();
+  started = true;
   return 0;
 }
-void terminal_enter() {}
-void terminal_leave() {}
-void terminal_stop() {}
-KeyEvent terminal_next_key() { return {KEY_NONE, 0, false}; }
-void terminal_flush_frame() {}
-void terminal_beep() {}
-std::string render_frame(const RendererCursor&) { return {}; }
-void renderer_invalidate() {}
-std::string too_small_notice(int, int) { return {}; }
+
+void terminal_enter() {
+  if (!started || raw_active) return;
+  tcgetattr(in_fd, &saved_termios);  // the shell may have changed them
+  set_raw();
+  raw_active = 1;
+  write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
+  query_size();
+  too_small = false;
+  renderer_invalidate();
+  input.clear();
+  parsed.clear();
+}
+
+void terminal_leave() {
+  if (!raw_active) return;
+  terminal_flush_frame();
+  raw_active = 0;
+  write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
+  tcsetattr(in_fd, TCSADRAIN, &saved_termios);
+}
+
+void terminal_stop() { terminal_leave(); }
+
+void terminal_flush_frame() {
+  if (!raw_active) return;
+  handle_signals();
+  if (term_columns < SCREEN_COLUMNS || term_rows < SCREEN_ROWS) {
+    if (!too_small) write_all(too_small_notice(term_columns, term_rows));
+    too_small = true;
+    renderer_invalidate();
+  } else {
+    too_small = false;
+    const ConsoleState& con = console_state();
+    std::string frame = render_frame({con.cursor_visible, con.row, con.column});
+    if (!frame.empty()) write_all(frame);
+  }
+  for (int bells = console_take_bells(); bells > 0; --bells) terminal_beep();
+}
+
+void terminal_beep() {
+  if (raw_active) write_all("\a", 1);
+}
+
+KeyEvent terminal_next_key() {
+  for (;;) {
+    if (!parsed.empty()) {
+      KeyEvent ev = parsed.front();
+      parsed.pop_front();
+      return ev;
+    }
+    bool timed_out = false;
+    if (!input.empty()) {
+      KeyEvent evs[2];
+      int count = 0;
+      int used = parse_terminal_key(reinterpret_cast<const unsigned char*>(input.data()), input.size(), false, evs,
+                                    &count);
+      if (used > 0) {
+        input.erase(0, static_cast<std::size_t>(used));
+        parsed.insert(parsed.end(), evs, evs + count);
+        continue;
+      }
+    }
+    // Waiting: this is where the screen is brought up to date.
+    if (input.empty()) terminal_flush_frame();
+    struct pollfd pfd{in_fd, POLLIN, 0};
+    int ready = poll(&pfd, 1, input.empty() ? -1 : ESCAPE_TIMEOUT_MS);
+    if (ready < 0) {
+      if (errno == EINTR) continue;  // a resize: redrawn at the top
+      return {KEY_NONE, 0, false};
+    }
+    if (ready == 0) {
+      timed_out = true;
+    } else {
+      char buf[256];
+      ssize_t n = read(in_fd, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        // The terminal is gone: end as a hang-up would.
+        restore_from_signal();
+        raise(SIGHUP);
+        return {KEY_NONE, 0, false};
+      }
+      input.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (timed_out && !input.empty()) {
+      KeyEvent evs[2];
+      int count = 0;
+      int used = parse_terminal_key(reinterpret_cast<const unsigned char*>(input.data()), input.size(), true, evs,
+                                    &count);
+      if (used <= 0) used = 1;
+      input.erase(0, static_cast<std::size_t>(used));
+      parsed.insert(parsed.end(), evs, evs + count);
+    }
+  }
+}
