@@ -1,5 +1,6 @@
 #include "frame/startup.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "screen/title_window.h"
 #include "system/dos_files.h"
 #include "system/far_heap.h"
+#include "system/frontend.h"
 #include "system/host_options.h"
 #include "system/std_output.h"
 #include "text/text_store.h"
@@ -134,11 +136,21 @@ void shutdown() {
   set_break_check(1);
 }
 
+// Headless, when the keys have run out: the end of the exit command,
+// without questions or saving.
+void end_when_keys_run_out() {
+  shutdown();
+  dos_flush_stdout();
+  std::exit(KEYS_EXHAUSTED_EXIT_CODE);
+}
+
 }  // namespace
 
 int sekira_main(int argc, char** argv) {
   std::vector<std::string> words;
   if (int rc = take_host_options(argc, argv, words); rc >= 0) return rc;
+  if (frontend_start() != 0) return 1;
+  set_keys_exhausted_handler(end_when_keys_run_out);
 
   if (far_heap_free() < STARTUP_RESERVE) return fail_with(MSG_NO_MEMORY_AT_ALL);
   clear_slot(0);
