@@ -53,6 +53,14 @@ void put_blanks(int n) {
   for (int k = 0; k < n; ++k) put_char(' ');
 }
 
+// The second byte after 0x80 (a lead byte to the field's walk, a single
+// byte on the screen) would otherwise be held as a new lead byte and take
+// the field's next cell with it.
+void put_second_byte(unsigned char b) {
+  if (!current_view->pending_lead && is_display_lead(b) && !current_view->raw) put_char(' ');
+  else put_char(b);
+}
+
 bool right_half(uint16_t cell) { return (cell & 0xFF00) && (cell & 0x80); }
 bool left_half(uint16_t cell) { return (cell & 0xFF00) && !(cell & 0x80); }
 
@@ -168,27 +176,30 @@ void put_field(const char* str, int start, int count) {
   // no pending half pairs up with what follows.
   if (second || (lead && !s[start + 1])) put_blanks(1);
   else put_char(s[start]);
+  begin = lead ? start + 2 : start + 1;  // where the next character begins
   int last = start + count - 1;
   for (int p = start + 1; p < last; ++p) {
     if (!s[p]) {
       put_blanks(last - p + 1);
       return;
     }
-    if (p >= begin) {
-      begin = p;
-      if (is_lead_byte(s[p])) {
-        begin += 2;
-        if (!s[p + 1]) {
-          put_blanks(1);
-          continue;
-        }
-      } else {
-        begin += 1;
+    if (p < begin) {
+      put_second_byte(s[p]);
+      continue;
+    }
+    if (is_lead_byte(s[p])) {
+      begin += 2;
+      if (!s[p + 1]) {
+        put_blanks(1);
+        continue;
       }
+    } else {
+      begin += 1;
     }
     put_char(s[p]);
   }
   if (!s[last] || (last >= begin && is_lead_byte(s[last]))) put_blanks(1);
+  else if (last < begin) put_second_byte(s[last]);
   else put_char(s[last]);
 }
 
