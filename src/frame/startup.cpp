@@ -106,28 +106,6 @@ long tab_option_value(const char* digits) {
   return v;
 }
 
-// Reads the editor's own words from left to right and opens up to two texts.
-int read_command_line(const std::vector<std::string>& words) {
-  int16_t tab_width = tabsize;
-  text_count = 0;
-  for (const std::string& w : words) {
-    if (w[0] == '-') {
-      if (w[1] == 's') {
-        title = 0;
-      } else if (w[1] == 't') {
-        // A width of 0 would divide by zero and one above 80 cannot fit a
-        // record: such a value leaves the width in force.
-        long v = tab_option_value(w.c_str() + 2);
-        if (v >= TAB_WIDTH_MIN && v <= TAB_WIDTH_MAX) tab_width = static_cast<int16_t>(v);
-      }
-      continue;
-    }
-    if (text_count >= SLOT_COUNT) continue;
-    if (int rc = open_text(w.c_str(), tab_width)) return rc;
-  }
-  return 0;
-}
-
 void shutdown() {
   // screen steps: the screen and the user's function keys are given back here.
   if (popup_stack.base_view) screen_restore();
@@ -146,6 +124,29 @@ void end_when_keys_run_out() {
 
 }  // namespace
 
+int read_command_line(int count, const char* const* words) {
+  int16_t tab_width = tabsize;
+  text_count = 0;
+  for (int i = 0; i < count; ++i) {
+    const char* w = words[i];
+    if (!w[0]) continue;
+    if (w[0] == '-') {
+      if (w[1] == 's') {
+        title = 0;
+      } else if (w[1] == 't') {
+        // A width of 0 would divide by zero and one above 80 cannot fit a
+        // record: such a value leaves the width in force.
+        long v = tab_option_value(w + 2);
+        if (v >= TAB_WIDTH_MIN && v <= TAB_WIDTH_MAX) tab_width = static_cast<int16_t>(v);
+      }
+      continue;
+    }
+    if (text_count >= SLOT_COUNT) continue;
+    if (int rc = open_text(w, tab_width)) return rc;
+  }
+  return 0;
+}
+
 int sekira_main(int argc, char** argv) {
   std::vector<std::string> words;
   if (int rc = take_host_options(argc, argv, words); rc >= 0) return rc;
@@ -159,7 +160,9 @@ int sekira_main(int argc, char** argv) {
     dos_flush_stdout();
     return 1;
   }
-  if (int rc = read_command_line(words)) return rc;
+  std::vector<const char*> word_ptrs;
+  for (const std::string& w : words) word_ptrs.push_back(w.c_str());
+  if (int rc = read_command_line(static_cast<int>(word_ptrs.size()), word_ptrs.data())) return rc;
   set_break_check(0);
   // critical-error handler: installed here, after the loads.
 

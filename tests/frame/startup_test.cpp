@@ -1,0 +1,216 @@
+#include "frame/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/settings.h"
+#include "support/text_build.h"
+#include "system/host_fixture.h"
+#include "system/std_output.h"
+
+namespace {
+
+std::string captured;
+void capture(const char* s, size_t n) { captured.append(s, n); }
+
+class CommandLine : public ::testing::Test {
+ protected:
+  TempDir dir;
+  int rc = -1;
+  void SetUp() override {
+    reset_settings();
+    clear_slot(0);
+    clear_slot(1);
+    text_count = 0;
+  }
+  void TearDown() override {
+    for (int i = 0; i < text_count; ++i) free_slot_lines(i);
+    text_count = 0;
+    reset_settings();
+  }
+  void run(std::vector<const char*> words) {
+    captured.clear();
+    set_stdout_sink(capture);
+    rc = read_command_line(static_cast<int>(words.size()), words.data());
+    set_stdout_sink(nullptr);
+  }
+};
+
+TEST_F(CommandLine, TabOptionsApplyToTheFilesAfterThem) {
+  dir.write("a.txt", "\tx\n");
+  dir.write("b.txt", "\tx\n");
+  run({"-t4", "a.txt", "-t2", "b.txt"});
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(text_count, 2);
+  EXPECT_EQ(slots[0].tab_width, 4);
+  EXPECT_EQ(render_text(slots[0]), "~~~~x$|");
+  EXPECT_EQ(slots[1].tab_width, 2);
+  EXPECT_EQ(render_text(slots[1]), "~~x$|");
+  EXPECT_EQ(tabsize, 8) << "the setting itself is unchanged";
+}
+
+TEST_F(CommandLine, TabOptionAfterTheNameChangesNothing) {
+  dir.write("a.txt", "x");
+  tabsize = 5;
+  run({"a.txt", "-t4"});
+  EXPECT_EQ(slots[0].tab_width, 5);
+}
+
+TEST_F(CommandLine, TabOptionValues) {
+  struct Case {
+    const char* word;
+    int width;
+  } cases[] = {
+      {"-t12", 12}, {"-t7x", 7}, {"-t1", 1}, {"-t80", 80}, {"-t08", 8},
+      // Widths that cannot be used keep the configured one (6 here).
+      {"-t", 6}, {"-t0", 6}, {"-t81", 6}, {"-tx", 6}, {"-t99999999999", 6},
+      // Only a lower-case letter right after the hyphen counts.
+      {"-T4", 6}, {"--t4", 6},
+  };
+  dir.write("a.txt", "x");
+  for (const auto& c : cases) {
+    SetUp();
+    tabsize = 6;
+    run({c.word, "a.txt"});
+    ASSERT_EQ(rc, 0) << c.word;
+    EXPECT_EQ(slots[0].tab_width, c.width) << c.word;
+    TearDown();
+  }
+}
+
+TEST_F(CommandLine, TitleSwitch) {
+  const struct {
+    const char* word;
+    int title;
+  } cases[] = {{"-s", 0}, {"-sx", 0}, {"-S", 1}, {"-x", 1}, {"-", 1}};
+  for (const auto& c : cases) {
+    reset_settings();
+    run({c.word});
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(title, c.title) << c.word;
+    EXPECT_EQ(text_count, 0) << c.word;
+  }
+}
+
+TEST_F(CommandLine, OnlyTheFirstTwoNamesAreOpened) {
+  dir.write("a.txt", "A\r\n");
+  dir.write("b.txt", "B");
+  dir.write("c.txt", "C");
+  run({"a.txt", "b.txt", "c.txt"});
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(text_count, 2);
+  EXPECT_EQ(render_text(slots[0]), "A$|") << "a final line break gives one more record";
+  EXPECT_EQ(slots[0].line_count, 2);
+  EXPECT_EQ(slots[0].last->prev, slots[0].first);
+  EXPECT_EQ(render_text(slots[1]), "B") << "no final line break, no extra record";
+  EXPECT_EQ(slots[1].line_count, 1);
+  EXPECT_EQ(captured, "");
+}
+
+TEST_F(CommandLine, MissingFileIsAnEmptyTextWithItsName) {
+  run({"new.txt"});
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(text_count, 1);
+  const TextSlot& s = slots[0];
+  EXPECT_EQ(render_text(s), "");
+  EXPECT_EQ(s.line_count, 1);
+  EXPECT_EQ(std::string(s.path), dir.dos("new.txt"));
+  EXPECT_STREQ(s.base_name, "new.txt");
+  EXPECT_EQ(captured, "");
+  EXPECT_FALSE(dir.exists("new.txt")) << "the file comes only with the first save";
+}
+
+TEST_F(CommandLine, SlotStartValues) {
+  dir.mkdir("sub");
+  dir.write("sub/m.txt", "one\ntwo\n");
+  insmode = 0;
+  indmode = 0;
+  fremode = 1;
+  run({"sub\\m.txt"});
+  ASSERT_EQ(rc, 0);
+  const TextSlot& s = slots[0];
+  EXPECT_EQ(std::string(s.path), dir.dos("sub") + "\\m.txt");
+  EXPECT_STREQ(s.base_name, "m.txt");
+  EXPECT_EQ(s.line_count, 3);
+  EXPECT_EQ(s.cursor_column, 1);
+  EXPECT_EQ(s.cursor_line, 1);
+  EXPECT_EQ(s.left_column, 1);
+  EXPECT_EQ(s.top_line, 1);
+  EXPECT_EQ(s.top_record, s.first);
+  EXPECT_EQ(s.current, s.first);
+  EXPECT_EQ(s.region_start_line, 0);
+  EXPECT_EQ(s.region_end_line, 0);
+  EXPECT_EQ(s.insert_mode, 1);
+  EXPECT_EQ(s.indent_mode, 1);
+  EXPECT_EQ(s.free_mode, 0);
+  EXPECT_EQ(s.modified, 0);
+  EXPECT_EQ(s.tab_width, 8);
+}
+
+TEST_F(CommandLine, KanjiNameWithBackslashByte) {
+  // 表.txt: the second byte of 表 is 0x5C.
+  dir.write("\xE8\xA1\xA8.txt", "x");
+  run({"\x95\x5C.txt"});
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(render_text(slots[0]), "x");
+  EXPECT_STREQ(slots[0].base_name, "\x95\x5C.txt");
+}
+
+TEST_F(CommandLine, NameTooLongForAPathIsRefused) {
+  std::string name(PATH_CAPACITY, 'x');
+  run({name.c_str()});
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(text_count, 0);
+  EXPECT_NE(captured.find(name), std::string::npos);
+}
+
+// The program as a whole: failures before the screen is taken over.
+TEST(StartupProcess, MemoryCheck) {
+  TempDir dir;
+  RunResult r = run_program(dir.path, {"--keys=/dev/null", "--heap=30719", "a.txt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "メモリが全然足りません。\n");
+}
+
+TEST(StartupProcess, FileThatCannotBeLoaded) {
+  TempDir dir;
+  // Enough for the start-up check, too little for this file's records.
+  dir.write("big.txt", std::string(2000, '\n'));
+  RunResult r = run_program(dir.path, {"--keys=/dev/null", "--heap=40000", "big.txt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "ファイル big.txt をロードできません\n");
+}
+
+TEST(StartupProcess, SecondFileThatCannotBeLoadedNamedAsTyped) {
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  dir.write("表.txt", std::string(2000, '\n'));
+  RunResult r = run_program(dir.path, {"--keys=/dev/null", "--heap=40000", "a.txt", "./表.txt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "ファイル .\\表.txt をロードできません\n");
+}
+
+TEST(StartupProcess, HostOptions) {
+  TempDir dir;
+  RunResult help = run_program(dir.path, {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("--drive=L:DIR"), std::string::npos);
+  RunResult ja = run_program(dir.path, {"--help"}, {"LANG=ja_JP.UTF-8"});
+  EXPECT_NE(ja.out.find("使い方"), std::string::npos);
+  RunResult version = run_program(dir.path, {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("sekira ", 0), 0u);
+  RunResult unknown = run_program(dir.path, {"--bogus", "a.txt"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1);
+  EXPECT_NE(unknown.err.find("--bogus"), std::string::npos);
+  RunResult bad_heap = run_program(dir.path, {"--heap=lots"});
+  EXPECT_EQ(bad_heap.exit_code, 1);
+  RunResult bad_drive = run_program(dir.path, {"--drive=B:" + dir.host("none")});
+  EXPECT_EQ(bad_drive.exit_code, 1);
+}
+
+}  // namespace
