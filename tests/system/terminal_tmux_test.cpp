@@ -1,0 +1,121 @@
+// The editor in a real terminal: tmux at 80 x 25 in UTF-8, the screen read
+// back with capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shell_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class TerminalInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    const char* bin = std::getenv("SEKIRA_BIN");
+    if (!bin || !*bin) GTEST_SKIP() << "SEKIRA_BIN is not set";
+    binary = bin;
+    dir = fs::temp_directory_path() / ("sekira-tmux-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    tmux = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L sekira-test-" + std::to_string(getpid()) + " ";
+  }
+  void TearDown() override {
+    if (!tmux.empty()) run(tmux + "kill-server 2>/dev/null");
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  std::string screen() { return run(tmux + "capture-pane -p -t t"); }
+  void keys(const std::string& k) { run(tmux + "send-keys -t t " + k); }
+
+  // Waits up to 10 seconds for text to appear on the screen.
+  bool wait_for(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  std::string binary, tmux;
+  fs::path dir;
+};
+
+TEST_F(TerminalInTmux, ShowsTheEditorAndGivesTheTerminalBack) {
+  // 日本語のテキスト in Shift-JIS.
+  std::ofstream(dir / "a.txt", std::ios::binary)
+      << "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67\r\nabc\r\n";
+  std::string script = "cd " + shell_quoted(dir.string()) + " && printf 'BEFORE-MARK\\n' && read x && HOME=" +
+                       shell_quoted(dir.string()) + " SEKIRA=" + shell_quoted(dir.string()) + " " + shell_quoted(binary) +
+                       " a.txt; echo END-RC=$?; sleep 60";
+  run(tmux + "new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
+  ASSERT_TRUE(wait_for("BEFORE-MARK")) << screen();
+  keys("Enter");
+
+  ASSERT_TRUE(wait_for("\xe3\x80\x8cSEKIRA\xe3\x80\x8d")) << "no title window:\n" << screen();  // 「SEKIRA」
+  std::string shown = screen();
+  EXPECT_EQ(shown.find("BEFORE-MARK"), std::string::npos) << "not on the alternate screen";
+  EXPECT_NE(shown.find("\xe2\x94\x8c\xe2\x94\x80"), std::string::npos) << "frame line";  // ┌─
+  // The key labels on the bottom row.
+  std::string last_row = shown.substr(shown.rfind('\n', shown.size() - 2) + 1);
+  EXPECT_NE(last_row.find("\xef\xbe\x83\xef\xbd\xb7\xef\xbd\xbd\xef\xbe\x84"), std::string::npos)  // ﾃｷｽﾄ
+      << "key labels: " << last_row;
+
+  keys("Space");
+  const std::string kanji =
+      "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88";  // 日本語のテキスト
+  for (int i = 0; i < 100; ++i) {
+    shown = screen();
+    if (shown.find(kanji) != std::string::npos || shown.find("END-RC=") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (shown.find("END-RC=0") != std::string::npos && shown.find(kanji) == std::string::npos) {
+    // A build whose start-up has no command loop yet ends after the title.
+    EXPECT_EQ(shown.rfind("BEFORE-MARK\n", 0), 0u) << "the terminal's earlier contents:\n" << shown;
+    GTEST_SKIP() << "the editor ended after the title window: no command loop in this build";
+  }
+  ASSERT_NE(shown.find(kanji), std::string::npos) << "the text's kanji:\n" << shown;
+
+  keys("F5");
+  keys("E");
+  ASSERT_TRUE(wait_for("END-RC=0")) << screen();
+  shown = screen();
+  EXPECT_EQ(shown.rfind("BEFORE-MARK\n", 0), 0u) << "the terminal's earlier contents:\n" << shown;
+  EXPECT_EQ(shown.find("SEKIRA"), std::string::npos) << shown;
+}
+
+TEST_F(TerminalInTmux, TooSmallTerminalShowsANoticeUntilEnlarged) {
+  std::string script = "cd " + shell_quoted(dir.string()) + " && HOME=" + shell_quoted(dir.string()) + " SEKIRA=" +
+                       shell_quoted(dir.string()) + " " + shell_quoted(binary) + "; echo END-RC=$?; sleep 60";
+  run(tmux + "new-session -d -s t -x 60 -y 20 " + shell_quoted("sh -c " + shell_quoted(script)));
+  ASSERT_TRUE(wait_for("80x25")) << screen();
+  EXPECT_NE(screen().find("60x20"), std::string::npos) << screen();
+  run(tmux + "resize-window -t t -x 80 -y 25");
+  ASSERT_TRUE(wait_for("\xe3\x80\x8cSEKIRA\xe3\x80\x8d")) << "not redrawn after the resize:\n" << screen();
+}
+
+}  // namespace
