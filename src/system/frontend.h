@@ -12,12 +12,13 @@
 //                            PC-98 console emulation (console.h); the
 //                            terminal is put in raw mode on its alternate
 //                            screen, and the next frame is drawn in full.
-//   frontend_leave_screen()  last step of screen_restore: the last frame is
-//                            sent, the alternate screen is left and the
-//                            terminal is as it was before enter (the shell
-//                            command runs between a leave and an enter).
-//   frontend_stop()          at the end of the program; also run at exit and
-//                            on fatal signals. Safe to call more than once.
+//   frontend_leave_screen()  last step of screen_restore: the alternate
+//                            screen is left and the terminal is as it was
+//                            before enter (the shell command runs between a
+//                            leave and an enter).
+//   frontend_stop()          at the end of the program; also run at exit.
+//                            Safe to call more than once. Fatal signals
+//                            restore the terminal on their own.
 //
 // Keys: sys_read_key_byte() (keys.h) takes them from frontend_next_key(),
 // which first sends a frame (only the cells changed since the last one)

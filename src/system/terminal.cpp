@@ -309,7 +309,8 @@ void terminal_enter() {
 
 void terminal_leave() {
   if (!raw_active) return;
-  terminal_flush_frame();
+  // The screen given back is not drawn: the alternate screen goes anyway.
+  for (int bells = console_take_bells(); bells > 0; --bells) terminal_beep();
   raw_active = 0;
   write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
   tcsetattr(in_fd, TCSADRAIN, &saved_termios);
