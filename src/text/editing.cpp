@@ -1,0 +1,318 @@
+#include "text/editing.h"
+
+#include <cstring>
+
+#include "text/cursor.h"
+
+namespace {
+
+constexpr unsigned char TAB = 0x09;
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char SPACE = 0x20;
+
+// Enough for every operation of one keystroke: a split of the cursor's
+// record and the overflow of the line's last record.
+constexpr int RESERVE_COUNT = 4;
+
+LineRec* reserved[RESERVE_COUNT];
+int reserved_count = 0;
+int reserve_depth = 0;
+
+int tab_width() { return current_slot->tab_width > 0 ? current_slot->tab_width : 1; }
+
+bool lead_at(const LineRec* r, int p) { return p < r->length && sjis_lead_at(r->text, p - 1); }
+
+// Unlinks and frees f, which follows r and has just been emptied.
+void remove_after(LineRec* r, LineRec* f) {
+  TextSlot* s = current_slot;
+  LineNo pos = record_position(f);
+  region_after_remove(s, pos, f);
+  bool cursor_on_f = s->current == f;
+  bool top_on_f = s->top_record == f;
+  r->next = f->next;
+  if (f->next) f->next->prev = r;
+  else s->last = r;
+  r->continued = 0;
+  r->padded = 0;
+  s->line_count--;
+  if (cursor_on_f) {
+    // Its bytes went to the end of r; the cursor follows them there.
+    s->current = r;
+    s->cursor_line--;
+    if (top_on_f) {
+      s->top_record = r;
+      s->top_line--;
+    }
+    fit_column();
+  } else {
+    if (s->cursor_line > pos) s->cursor_line--;
+    if (top_on_f) s->top_record = r->next;  // the window keeps its first row number
+    else if (s->top_line > pos) s->top_line--;
+  }
+  free_line_rec(f);
+}
+
+}  // namespace
+
+int find_tab(const LineRec* r, int p) {
+  for (int i = p - 1; i < r->length; ++i)
+    if (i >= 0 && r->text[i] == TAB) return i + 1;
+  return 0;
+}
+
+LineNo record_position(const LineRec* r) {
+  const TextSlot* s = current_slot;
+  const LineRec* ahead = r;
+  const LineRec* back = r;
+  for (LineNo steps = 0;; ++steps) {
+    if (ahead) {
+      if (ahead == s->current) return s->cursor_line - steps;
+      if (ahead == s->top_record) return s->top_line - steps;
+      if (!ahead->next) return s->line_count - steps;
+      ahead = ahead->next;
+    }
+    if (back) {
+      if (back == s->current) return s->cursor_line + steps;
+      if (back == s->top_record) return s->top_line + steps;
+      if (!back->prev) return steps + 1;
+      back = back->prev;
+    }
+  }
+}
+
+LineRec* take_record() {
+  if (reserved_count > 0) return reserved[--reserved_count];
+  return new_line_rec();
+}
+
+int reserve_records(LineRec* r, int growth) {
+  if (reserve_depth++ > 0) return 0;
+  const LineRec* end = r;
+  while (end->continued && end->next) end = end->next;
+  // Room enough in the line's last record: nothing can split.
+  if (end->length + growth + 2 <= ROW_WIDTH) return 0;
+  while (reserved_count < RESERVE_COUNT) {
+    LineRec* n = new_line_rec();
+    if (!n) break;
+    reserved[reserved_count++] = n;
+  }
+  if (reserved_count < RESERVE_COUNT) {
+    release_records();
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  return 0;
+}
+
+void release_records() {
+  if (reserve_depth > 0 && --reserve_depth > 0) return;
+  while (reserved_count > 0) free_line_rec(reserved[--reserved_count]);
+}
+
+void link_after(LineRec* r, LineRec* n) {
+  TextSlot* s = current_slot;
+  LineNo pos = r->next ? record_position(r) + 1 : s->line_count + 1;
+  region_after_insert(s, pos);
+  n->prev = r;
+  n->next = r->next;
+  if (r->next) r->next->prev = n;
+  else s->last = n;
+  r->next = n;
+  s->line_count++;
+  if (s->cursor_line >= pos) s->cursor_line++;
+  if (s->top_line >= pos) s->top_line++;
+}
+
+int insert_byte(LineRec* r, int p, unsigned char b) { return insert_byte_at(r, p, b, nullptr); }
+
+int insert_byte_at(LineRec* r, int p, unsigned char b, bool* placed) {
+  const int w = tab_width();
+  if (placed) *placed = false;
+  // Tail calls run as further turns of this loop, so that a push along a
+  // long line does not nest.
+  for (;;) {
+    if (r->length == 0) {
+      r->text[0] = b;
+      r->length = 1;
+      if (placed) *placed = true;
+      return 0;
+    }
+    if (p > ROW_WIDTH) p = ROW_WIDTH;
+    int t = find_tab(r, p);
+    if (t) {
+      // The tab in front of which the byte goes gives up one column.
+      std::memmove(r->text + p, r->text + p - 1, t - p);
+      r->text[p - 1] = b;
+      if (placed) *placed = true;
+      placed = nullptr;
+      int count;
+      LineRec* into;
+      int from;
+      if (t == ROW_WIDTH) {
+        if (!r->next) {
+          LineRec* n = take_record();
+          if (!n) {
+            error_code = ERR_MEMORY;
+            return 1;
+          }
+          link_after(r, n);
+        }
+        into = r->next;
+        from = 1;
+        count = w;
+      } else if (t % w == 0) {
+        // The tab was a single byte before a stop and has vanished: it
+        // reappears as a whole tab up to the following stop (or the end).
+        into = r;
+        from = t + 1;
+        count = w < ROW_WIDTH - t ? w : ROW_WIDTH - t;
+      } else {
+        return 0;
+      }
+      for (int i = 0; i < count - 1; ++i) insert_byte_at(into, from + i, TAB, nullptr);
+      r = into;
+      p = from + count - 1;
+      b = TAB;
+      continue;
+    }
+    if (!r->continued) {
+      if (r->length == ROW_WIDTH) {
+        LineRec* n = take_record();
+        if (!n) {
+          error_code = ERR_MEMORY;
+          return 1;
+        }
+        link_after(r, n);
+        r->continued = 1;
+        continue;
+      }
+      std::memmove(r->text + p, r->text + p - 1, r->length - (p - 1));
+      r->text[p - 1] = b;
+      r->length++;
+      if (placed) *placed = true;
+      if (!r->next && r->length == ROW_WIDTH) {
+        LineRec* n = take_record();
+        if (!n) {
+          error_code = ERR_MEMORY;
+          return 1;
+        }
+        link_after(r, n);
+        r->continued = 1;
+      }
+      return 0;
+    }
+    if (r->padded) {
+      std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
+      r->text[p - 1] = b;
+      r->padded = 0;
+      r->length = ROW_WIDTH;
+      if (placed) *placed = true;
+      return 0;
+    }
+    if (p < ROW_WIDTH && sjis_second_at(r->text, ROW_WIDTH - 1)) {
+      unsigned char first = r->text[ROW_WIDTH - 2];
+      unsigned char second = r->text[ROW_WIDTH - 1];
+      std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 2 - (p - 1));
+      r->text[p - 1] = b;
+      r->text[ROW_WIDTH - 1] = SPACE;
+      r->padded = 1;
+      r->length = ROW_WIDTH - 1;
+      if (placed) *placed = true;
+      // The character moves on whole: two blanks make its room first, so
+      // that the pushes in between never see half a character.
+      LineRec* n = r->next;
+      insert_byte_at(n, 1, SPACE, nullptr);
+      int result = insert_byte_at(n, 2, SPACE, nullptr);
+      n->text[0] = first;
+      n->text[1] = second;
+      return result;
+    }
+    unsigned char last = r->text[ROW_WIDTH - 1];
+    std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
+    r->text[p - 1] = b;
+    if (placed) *placed = true;
+    placed = nullptr;
+    r = r->next;
+    p = 1;
+    b = last;
+  }
+}
+
+void delete_char(LineRec* r, int p) {
+  if (r->length == 0 || p < 1 || p > ROW_WIDTH) return;
+  const int w = tab_width();
+  if (r->text[p - 1] == TAB) {
+    int e = p;
+    while (e < ROW_WIDTH && r->text[e] == TAB && e % w != 0) e++;
+    std::memset(r->text + p - 1, SPACE, e - p + 1);
+    for (int i = 0; i < e - p + 1; ++i) delete_char(r, p);
+    return;
+  }
+  bool lead = lead_at(r, p);
+  int t = find_tab(r, lead ? p + 2 : p);
+  if (t) {
+    if (lead) {
+      std::memmove(r->text + p - 1, r->text + p + 1, t - 1 - (p + 1));
+      r->text[t - 3] = TAB;
+      r->text[t - 2] = TAB;
+    } else {
+      std::memmove(r->text + p - 1, r->text + p, t - p);
+    }
+    // The tab began on a stop and now passes it: the text behind it goes
+    // back by a whole tab.
+    if ((t - 1) % w == 0) delete_char(r, t);
+    return;
+  }
+  if (!r->continued) {
+    if (p > r->length) return;
+    if (r->text[p - 1] == CR && p == r->length && r->next) {
+      int old = r->length;
+      r->text[p - 1] = SPACE;
+      r->length = ROW_WIDTH;
+      r->continued = 1;
+      r->padded = 0;
+      for (int i = 0; i < ROW_WIDTH + 1 - old; ++i) delete_char(r, p);
+      return;
+    }
+    int n = lead ? 2 : 1;
+    std::memmove(r->text + p - 1, r->text + p - 1 + n, r->length - (p - 1 + n));
+    r->length = static_cast<int16_t>(r->length - n);
+    std::memset(r->text + r->length, SPACE, n);
+    return;
+  }
+  int n = lead ? 2 : 1;
+  int kept = r->length;
+  std::memmove(r->text + p - 1, r->text + p - 1 + n, kept - (p - 1 + n));
+  int f = kept - n;
+  r->padded = 0;
+  LineRec* next = r->next;
+  while (f < ROW_WIDTH) {
+    if (next->length == 0) break;
+    unsigned char b = next->text[0];
+    if (b == CR) {
+      r->text[f++] = CR;
+      next->text[0] = SPACE;
+      delete_char(next, 1);
+      break;
+    }
+    if (b == TAB) {
+      do r->text[f++] = TAB;
+      while (f % w != 0 && f < ROW_WIDTH);
+      delete_char(next, 1);
+    } else if (is_lead_byte(b) && next->length >= 2) {
+      if (f == ROW_WIDTH - 1) {
+        r->padded = 1;
+        break;
+      }
+      r->text[f++] = b;
+      r->text[f++] = next->text[1];
+      delete_char(next, 1);
+    } else {
+      r->text[f++] = b;
+      delete_char(next, 1);
+    }
+  }
+  r->length = static_cast<int16_t>(f);
+  std::memset(r->text + f, SPACE, ROW_WIDTH - f);
+  if (next->length == 0) remove_after(r, next);
+}
