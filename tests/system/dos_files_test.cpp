@@ -1,0 +1,101 @@
+#include "system/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "system/dos_path.h"
+#include "system/host_fixture.h"
+
+namespace {
+
+std::string listing(const std::string& pattern, int attribute) {
+  std::string out;
+  DosFind f;
+  for (int rc = dos_find_first(pattern.c_str(), attribute, &f); rc == 0; rc = dos_find_next(&f)) {
+    if (!out.empty()) out += ' ';
+    out += f.name;
+    if (f.attribute == DOS_ATTR_DIRECTORY) out += '\\';
+  }
+  EXPECT_EQ(f.state, nullptr);
+  return out;
+}
+
+class DosFiles : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string d;  // the DOS path of the temporary directory
+  void SetUp() override {
+    dir.write("b.txt", "bb");
+    dir.write("A.TXT", "a");
+    dir.write(".hidden", "");
+    dir.mkdir("DOC");
+    dir.mkdir(".git");
+    dir.write("\xE8\xA1\xA8.TXT", "");  // 表.TXT
+    dir.write("noext", "");
+    symlink("missing", dir.host("dangling").c_str());
+    mkfifo(dir.host("pipe").c_str(), 0644);
+    d = dir.dos("");
+  }
+  void TearDown() override { dos_reset_drives(); }
+};
+
+TEST_F(DosFiles, FindInNameOrder) {
+  EXPECT_EQ(listing(d + "\\*.*", DOS_ATTR_DIRECTORY), ".\\ ..\\ A.TXT b.txt DOC\\ noext \x95\x5C.TXT");
+  EXPECT_EQ(listing(d + "\\*.*", 0), "A.TXT b.txt noext \x95\x5C.TXT");
+  EXPECT_EQ(listing(d + "\\*.txt", DOS_ATTR_DIRECTORY), "A.TXT b.txt \x95\x5C.TXT");
+  EXPECT_EQ(listing(d + "\\?.TXT", 0), "A.TXT b.txt \x95\x5C.TXT") << "a double-byte character is one";
+  EXPECT_EQ(listing(d + "\\B.*", 0), "b.txt");
+  EXPECT_EQ(listing(d + "\\*", 0), "A.TXT b.txt noext \x95\x5C.TXT");
+  EXPECT_EQ(listing(d + "\\a.txt", 0), "A.TXT");
+  EXPECT_EQ(listing(d + "\\D*", DOS_ATTR_DIRECTORY), "DOC\\");
+  EXPECT_EQ(listing(d + "\\D*", 0), "");
+}
+
+TEST_F(DosFiles, FindDetails) {
+  DosFind f;
+  ASSERT_EQ(dos_find_first((d + "\\b.txt").c_str(), 0, &f), 0);
+  EXPECT_EQ(f.size, 2u);
+  EXPECT_EQ(f.attribute, DOS_ATTR_ARCHIVE);
+  EXPECT_EQ(dos_find_next(&f), DOS_ERR_NO_MORE_FILES);
+  EXPECT_EQ(dos_find_first((d + "\\*.BAK").c_str(), 0, &f), DOS_ERR_NO_MORE_FILES);
+  EXPECT_EQ(dos_find_first((d + "\\NONE\\*.*").c_str(), 0, &f), DOS_ERR_PATH_NOT_FOUND);
+  // A search stopped early is closed explicitly.
+  ASSERT_EQ(dos_find_first((d + "\\*.*").c_str(), 0, &f), 0);
+  dos_find_close(&f);
+  EXPECT_EQ(f.state, nullptr);
+}
+
+TEST_F(DosFiles, DriveRootHasNoDotEntries) {
+  ASSERT_EQ(dos_map_drive(1, dir.path.c_str()), 0);
+  EXPECT_EQ(listing("B:\\*.*", DOS_ATTR_DIRECTORY), "A.TXT b.txt DOC\\ noext \x95\x5C.TXT");
+  EXPECT_EQ(listing("B:\\DOC\\*.*", DOS_ATTR_DIRECTORY), ".\\ ..\\");
+  ASSERT_EQ(chdir(dir.host("DOC").c_str()), 0);
+  EXPECT_EQ(listing("*.*", DOS_ATTR_DIRECTORY), ".\\ ..\\");
+  EXPECT_EQ(listing("B:..\\*.txt", 0), "A.TXT b.txt \x95\x5C.TXT");
+}
+
+TEST_F(DosFiles, DeleteRenameExists) {
+  EXPECT_EQ(dos_file_exists((d + "\\A.TXT").c_str()), 1);
+  EXPECT_EQ(dos_file_exists((d + "\\a.txt").c_str()), 1);
+  EXPECT_EQ(dos_file_exists((d + "\\DOC").c_str()), 0);
+  EXPECT_EQ(dos_file_exists((d + "\\*.TXT").c_str()), 0) << "no wildcards here";
+
+  EXPECT_EQ(dos_rename((d + "\\A.TXT").c_str(), (d + "\\B.TXT").c_str()), DOS_ERR_ACCESS_DENIED)
+      << "b.txt exists (case-blind)";
+  EXPECT_EQ(dir.read("A.TXT"), "a");
+  EXPECT_EQ(dos_rename((d + "\\A.TXT").c_str(), (d + "\\A.BAK").c_str()), 0);
+  EXPECT_FALSE(dir.exists("A.TXT"));
+  EXPECT_EQ(dir.read("A.BAK"), "a");
+  EXPECT_EQ(dos_rename((d + "\\NONE").c_str(), (d + "\\X").c_str()), DOS_ERR_FILE_NOT_FOUND);
+  ASSERT_EQ(dos_map_drive(1, dir.host("DOC").c_str()), 0);
+  EXPECT_EQ(dos_rename((d + "\\b.txt").c_str(), "B:\\b.txt"), DOS_ERR_NOT_SAME_DEVICE);
+
+  EXPECT_EQ(dos_delete((d + "\\a.bak").c_str()), 0);
+  EXPECT_FALSE(dir.exists("A.BAK"));
+  EXPECT_EQ(dos_delete((d + "\\a.bak").c_str()), DOS_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_delete((d + "\\NONE\\x").c_str()), DOS_ERR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos_delete((d + "\\DOC").c_str()), DOS_ERR_ACCESS_DENIED);
+  EXPECT_TRUE(dir.exists("DOC"));
+}
+
+}  // namespace
