@@ -55,7 +55,9 @@ if [ "${SEKIRA_E2E_UPDATE:-0}" = 1 ]; then
   cp "$tmp/screen" "$case_dir/screen"
   echo "e2e $name: screen written to $case_dir/screen"
 elif [ -f "$case_dir/screen" ]; then
-  if ! cmp -s "$case_dir/screen" "$tmp/screen"; then
+  if [ ! -s "$tmp/screen.all" ]; then
+    fail "no screen frame was written (the editor ended before its keys ran out; put <DUMP> where the screen is to be seen)"
+  elif ! cmp -s "$case_dir/screen" "$tmp/screen"; then
     fail "screen differs"
     diff -u "$case_dir/screen" "$tmp/screen" | sed -e "1s|.*|--- expected screen|" -e "2s|.*|+++ actual screen|"
   fi
