@@ -1,0 +1,190 @@
+#include "system/text_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "system/critical.h"
+#include "system/dos_files.h"
+#include "system/host_fault.h"
+#include "system/host_fixture.h"
+
+namespace {
+
+std::string read_all(TextStream* s) {
+  std::string out;
+  for (int c; (c = stream_getc(s)) >= 0;) out += static_cast<char>(c);
+  return out;
+}
+
+TEST(TextStream, ReadingDropsCrAndEndsAtCtrlZ) {
+  TempDir dir;
+  const struct {
+    std::string bytes, text;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb\r", "ab"},
+      {"\r\r\r", ""},
+      {"ab\x1A" "cd", "ab"},
+      {"\x1A", ""},
+      {"", ""},
+      {std::string(70000, '\r') + "x" + std::string(70000, 'y'), "x" + std::string(70000, 'y')},
+      {std::string(65536, 'z') + "\x1A" "tail", std::string(65536, 'z')},
+  };
+  for (const auto& c : cases) {
+    dir.write("t", c.bytes);
+    TextStream* s = stream_open_read(dir.dos("t").c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(read_all(s), c.text);
+    EXPECT_EQ(stream_getc(s), -1) << "the end stays the end";
+    EXPECT_EQ(stream_error(s), 0);
+    EXPECT_EQ(stream_close(s), 0);
+  }
+}
+
+TEST(TextStream, UngetGivesTheByteBack) {
+  TempDir dir;
+  dir.write("t", "ab");
+  TextStream* s = stream_open_read(dir.dos("t").c_str());
+  ASSERT_NE(s, nullptr);
+  int c = stream_getc(s);
+  stream_ungetc(s, c);
+  EXPECT_EQ(read_all(s), "ab");
+  stream_close(s);
+}
+
+TEST(TextStream, OpeningFails) {
+  TempDir dir;
+  dir.mkdir("d");
+  EXPECT_EQ(stream_open_read(dir.dos("none").c_str()), nullptr);
+  EXPECT_EQ(stream_open_read(dir.dos("d").c_str()), nullptr) << "a directory is not a file";
+  EXPECT_EQ(stream_open_write(dir.dos("d").c_str()), nullptr);
+  EXPECT_EQ(stream_open_write(dir.dos("none/x").c_str()), nullptr);
+}
+
+TEST(TextStream, WritingTurnsLfIntoCrLf) {
+  TempDir dir;
+  dir.write("t", "old contents, longer");
+  TextStream* s = stream_open_write(dir.dos("t").c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_putc(s, 'a'), 'a');
+  EXPECT_EQ(stream_putc(s, '\n'), '\n');
+  EXPECT_EQ(stream_write(s, "\r\x1A\x95\x5C\n", 5), 0);
+  std::string big(100000, 'q');
+  EXPECT_EQ(stream_write(s, big.data(), big.size()), 0);
+  EXPECT_EQ(stream_close(s), 0);
+  EXPECT_EQ(dir.read("t"), "a\r\n\r\x1A\x95\x5C\r\n" + big);
+}
+
+TEST(TextStream, ExclusiveCreation) {
+  TempDir dir;
+  TextStream* s = stream_open_new(dir.dos("h").c_str());
+  ASSERT_NE(s, nullptr);
+  stream_putc(s, 'x');
+  EXPECT_EQ(stream_close(s), 0);
+  EXPECT_EQ(stream_open_new(dir.dos("h").c_str()), nullptr);
+  EXPECT_EQ(dir.read("h"), "x");
+}
+
+TEST(TextStream, FailedFlushIsAFailure) {
+  // /dev/full refuses every write with ENOSPC: an ordinary write error.
+  TextStream* s = stream_open_write("A:\\DEV\\FULL");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_putc(s, 'x'), 'x') << "still in the buffer";
+  EXPECT_EQ(stream_close(s), -1);
+
+  s = stream_open_write("A:\\dev\\full");
+  ASSERT_NE(s, nullptr);
+  std::string big(200000, 'x');
+  EXPECT_EQ(stream_write(s, big.data(), big.size()), -1);
+  EXPECT_NE(stream_error(s), 0);
+  EXPECT_EQ(stream_putc(s, 'y'), -1);
+  stream_close(s);
+}
+
+std::vector<CriticalError> raised;
+int answer = CRITICAL_FAIL;
+int record(const CriticalError& e) {
+  raised.push_back(e);
+  int a = answer;
+  answer = CRITICAL_FAIL;  // retry once at most
+  return a;
+}
+
+TEST(HostFault, CodesAndAnswers) {
+  EXPECT_EQ(host_fault_code(EROFS), 0);
+  EXPECT_EQ(host_fault_code(ENOMEDIUM), 2);
+  EXPECT_EQ(host_fault_code(EIO), 12);
+  EXPECT_EQ(host_fault_code(ENOSPC), -1);
+  EXPECT_EQ(host_fault_code(ENOENT), -1);
+
+  set_critical_handler(record);
+  raised.clear();
+  answer = CRITICAL_RETRY;
+  EXPECT_TRUE(host_fault_retry(EIO, 3));
+  EXPECT_FALSE(host_fault_retry(EROFS, 0));
+  EXPECT_FALSE(host_fault_retry(ENOSPC, 0)) << "no critical error";
+  set_critical_handler(nullptr);
+  ASSERT_EQ(raised.size(), 2u);
+  EXPECT_EQ(raised[0].code, 12);
+  EXPECT_EQ(raised[0].drive, 3);
+  EXPECT_EQ(raised[0].char_device, 0);
+  EXPECT_EQ(raised[1].code, 0);
+  EXPECT_FALSE(host_fault_retry(EIO, 0)) << "without a handler DOS fails the call";
+}
+
+}  // namespace
+
+#include <sys/mount.h>
+
+namespace {
+
+// A read-only file system holding the file "f", where the host allows
+// mounting one (root in a private enough environment); skipped elsewhere.
+struct ReadOnlyDisk {
+  TempDir dir;
+  bool mounted = false;
+  ReadOnlyDisk() {
+    dir.mkdir("ro");
+    if (mount("tmpfs", dir.host("ro").c_str(), "tmpfs", 0, "size=64k") != 0) return;
+    mounted = true;
+    dir.write("ro/f", "x");
+    if (mount(nullptr, dir.host("ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      umount(dir.host("ro").c_str());
+      mounted = false;
+    }
+  }
+  ~ReadOnlyDisk() {
+    if (mounted) umount(dir.host("ro").c_str());
+  }
+};
+
+TEST(HostFault, WriteProtectedDiskRaisesBeforeTheCallFails) {
+  ReadOnlyDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a read-only file system here";
+  set_critical_handler(record);
+  raised.clear();
+  answer = CRITICAL_RETRY;
+  EXPECT_EQ(stream_open_write(disk.dir.dos("ro/new").c_str()), nullptr);
+  ASSERT_EQ(raised.size(), 2u) << "raised, retried once, raised again, failed";
+  EXPECT_EQ(raised[0].code, 0);
+  EXPECT_EQ(raised[1].code, 0);
+  raised.clear();
+  EXPECT_EQ(stream_open_new(disk.dir.dos("ro/new").c_str()), nullptr);
+  EXPECT_EQ(raised.size(), 1u);
+  raised.clear();
+  EXPECT_NE(dos_delete(disk.dir.dos("ro/f").c_str()), 0);
+  EXPECT_NE(dos_rename(disk.dir.dos("ro/f").c_str(), disk.dir.dos("ro/g").c_str()), 0);
+  EXPECT_EQ(raised.size(), 2u);
+  for (const auto& e : raised) EXPECT_EQ(e.code, 0);
+  // Reading stays possible.
+  TextStream* s = stream_open_read(disk.dir.dos("ro/f").c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_getc(s), 'x');
+  stream_close(s);
+  set_critical_handler(nullptr);
+  EXPECT_EQ(disk.dir.read("ro/f"), "x");
+}
+
+}  // namespace
