@@ -1,0 +1,292 @@
+#include "text/typing.h"
+
+#include <cstring>
+
+#include "keyboard/key_input.h"
+#include "text/cursor.h"
+#include "text/editing.h"
+
+namespace {
+
+constexpr unsigned char TAB = 0x09;
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char SPACE = 0x20;
+
+bool ends_with_cr(const LineRec* r) { return r->length > 0 && r->text[r->length - 1] == CR; }
+
+int tab_width() { return current_slot->tab_width > 0 ? current_slot->tab_width : 1; }
+
+// How far the cursor's line may grow before the keystroke is done.
+int gap() {
+  const TextSlot* s = current_slot;
+  return s->cursor_column > s->current->length ? s->cursor_column - s->current->length : 0;
+}
+
+void blank(LineRec* r) {
+  std::memset(r->text, SPACE, ROW_WIDTH);
+  r->length = 0;
+  r->continued = 0;
+  r->padded = 0;
+}
+
+// Gives r a following record when it is the last one, so that it may be
+// marked continued; false (error_code 1) when none can be had.
+bool ensure_next(LineRec* r) {
+  if (r->next) return true;
+  LineRec* n = take_record();
+  if (!n) {
+    error_code = ERR_MEMORY;
+    return false;
+  }
+  link_after(r, n);
+  return true;
+}
+
+// A full record whose line goes on: the cursor moves on to the next row.
+void continue_line(LineRec* r) {
+  r->padded = 0;
+  if (!ensure_next(r)) return;  // the cursor stays on column 80
+  r->continued = 1;
+  next_row();
+}
+
+}  // namespace
+
+void pad_to_cursor() {
+  TextSlot* s = current_slot;
+  LineRec* r = s->current;
+  int c = s->cursor_column;
+  if (c <= r->length) return;
+  if (ends_with_cr(r)) {
+    for (int p = r->length; p < c; ++p) insert_byte(r, p, SPACE);
+  } else {
+    for (int p = r->length + 1; p < c; ++p) insert_byte(r, p, SPACE);
+  }
+}
+
+void type_byte(unsigned char b) {
+  TextSlot* s = current_slot;
+  if (reserve_records(s->current, gap() + tab_width() + 2)) return;
+  s->modified = 1;
+  pad_to_cursor();
+  LineRec* r = s->current;
+  int c = s->cursor_column;
+  if (!s->insert_mode) delete_char(r, c);
+  bool placed;
+  insert_byte_at(r, c, SPACE, &placed);
+  if (placed) {
+    r->text[c - 1] = b;
+    if (r->length < c) r->length = static_cast<int16_t>(c);
+    if (c < ROW_WIDTH) s->cursor_column = static_cast<int16_t>(c + 1);
+    else continue_line(r);
+  }
+  release_records();
+}
+
+void type_double_byte(unsigned char lead) {
+  int second = read_key();
+  if (second < 0) return;
+  type_double_char(lead, static_cast<unsigned char>(second));
+}
+
+void type_double_char(unsigned char lead, unsigned char second) {
+  TextSlot* s = current_slot;
+  if (reserve_records(s->current, gap() + tab_width() + 4)) return;
+  s->modified = 1;
+  pad_to_cursor();
+  LineRec* r = s->current;
+  int c = s->cursor_column;
+  bool placed = true;
+  if (c == ROW_WIDTH) {
+    // A double-byte character may not begin in column 80: the record is
+    // padded and the character goes to the front of the next one.
+    if (s->insert_mode) insert_byte_at(r, ROW_WIDTH, SPACE, &placed);
+    if (!placed || !ensure_next(r)) {
+      if (placed) delete_char(r, ROW_WIDTH);
+      release_records();
+      return;
+    }
+    r->text[ROW_WIDTH - 1] = SPACE;
+    r->length = ROW_WIDTH - 1;
+    r->continued = 1;
+    r->padded = 1;
+    next_row();
+    r = s->current;
+    c = 1;
+  }
+  if (s->insert_mode) {
+    insert_byte_at(r, c, SPACE, &placed);
+    if (placed) {
+      insert_byte_at(r, c, SPACE, &placed);
+      if (!placed) delete_char(r, c);
+    }
+  } else if (c + 2 <= r->length && sjis_lead_at(r->text, c)) {
+    // Half of the character behind is overwritten; its other half would
+    // pair with whatever follows it.
+    r->text[c + 1] = SPACE;
+  }
+  if (placed) {
+    r->text[c - 1] = lead;
+    r->text[c] = second;
+    if (r->length < c + 1) r->length = static_cast<int16_t>(c + 1);
+    if (c < ROW_WIDTH - 1) s->cursor_column = static_cast<int16_t>(c + 2);
+    else continue_line(r);
+  }
+  release_records();
+}
+
+void split_line() {
+  TextSlot* s = current_slot;
+  LineRec* r = s->current;
+  int c = s->cursor_column;
+  if (reserve_records(r, ROW_WIDTH + 1 + r->length)) return;
+  if (s->cursor_line == s->line_count && c == r->length + 1) {
+    LineRec* n = take_record();
+    if (!n) {
+      error_code = ERR_MEMORY;
+      release_records();
+      return;
+    }
+    r->text[c - 1] = CR;
+    r->length = static_cast<int16_t>(c);
+    link_after(r, n);
+    s->cursor_column = 1;
+  } else {
+    if (!s->insert_mode) delete_char(r, c);
+    bool placed;
+    insert_byte_at(r, c, SPACE, &placed);
+    if (!placed) {
+      release_records();
+      return;
+    }
+    r->text[c - 1] = CR;
+    int pushed = 0;
+    for (; pushed < ROW_WIDTH - c; ++pushed) {
+      insert_byte_at(r, c + 1, SPACE, &placed);
+      if (!placed) break;
+    }
+    if (!placed || !r->next) {
+      // Out of memory before the tail left the record: take the line
+      // break out again.
+      r->text[c - 1] = SPACE;
+      for (int i = 0; i <= pushed; ++i) delete_char(r, c);
+      release_records();
+      return;
+    }
+    r->continued = 0;
+    r->padded = 0;
+    r->length = static_cast<int16_t>(c);
+    std::memset(r->text + c, SPACE, ROW_WIDTH - c);
+    int indent = 0;
+    if (s->indent_mode) {
+      LineRec* n = r->next;
+      while (indent < c - 1 && (r->text[indent] == SPACE || r->text[indent] == TAB)) {
+        insert_byte_at(n, indent + 1, SPACE, &placed);
+        if (!placed) break;
+        n->text[indent] = r->text[indent];
+        indent++;
+      }
+    }
+    s->cursor_column = static_cast<int16_t>(indent + 1);
+  }
+  s->cursor_line++;
+  s->current = s->current->next;
+  if (s->cursor_line >= s->top_line + window_height - 1) {
+    s->top_line++;
+    s->top_record = s->top_record->next;
+  }
+  release_records();
+}
+
+void insert_tab() {
+  TextSlot* s = current_slot;
+  const int w = tab_width();
+  if (reserve_records(s->current, gap() + w + 2)) return;
+  pad_to_cursor();
+  LineRec* r = s->current;
+  int i = s->cursor_column - 1;
+  do {
+    if (!s->insert_mode) delete_char(r, i + 1);
+    bool placed;
+    insert_byte_at(r, i + 1, SPACE, &placed);
+    if (!placed) break;
+    r->text[i] = TAB;
+    i++;
+  } while (i % w != 0 && i < ROW_WIDTH);
+  if (i + 1 <= ROW_WIDTH) {
+    s->cursor_column = static_cast<int16_t>(i + 1);
+    if (s->cursor_column == ROW_WIDTH && r->padded) next_row();
+  } else if (s->cursor_line < s->line_count) {
+    next_row();
+  }
+  release_records();
+}
+
+int insert_line() {
+  TextSlot* s = current_slot;
+  LineRec* n = new_line_rec();
+  if (!n) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  LineRec* r = s->current;
+  n->text[0] = CR;
+  n->length = 1;
+  region_after_insert(s, s->cursor_line);
+  n->prev = r->prev;
+  n->next = r;
+  if (r->prev) r->prev->next = n;
+  r->prev = n;
+  s->current = n;
+  s->line_count++;
+  if (s->cursor_line == s->top_line) s->top_record = n;
+  if (s->cursor_line == 1) s->first = n;
+  s->cursor_column = 1;
+  return 0;
+}
+
+void delete_line() {
+  TextSlot* s = current_slot;
+  LineRec* r = s->current;
+  LineNo line = s->cursor_line;
+  region_after_remove(s, line, r);
+  if (s->line_count == 1) {
+    blank(r);
+  } else if (line == 1) {
+    LineRec* n = r->next;
+    n->prev = nullptr;
+    s->first = n;
+    s->current = n;
+    s->top_record = n;
+    s->line_count--;
+    free_line_rec(r);
+  } else if (line == s->line_count) {
+    LineRec* p = r->prev;
+    s->current = p;
+    s->cursor_line--;
+    if (s->top_record == r) {
+      s->top_line--;
+      s->top_record = p;
+    }
+    if (ends_with_cr(p)) {
+      // The text keeps its empty record after the final line break.
+      blank(r);
+    } else {
+      p->next = nullptr;
+      p->continued = 0;
+      p->padded = 0;
+      s->last = p;
+      s->line_count--;
+      free_line_rec(r);
+    }
+  } else {
+    LineRec* n = r->next;
+    r->prev->next = n;
+    n->prev = r->prev;
+    s->current = n;
+    if (s->top_record == r) s->top_record = n;
+    s->line_count--;
+    free_line_rec(r);
+  }
+  fit_column();
+}

@@ -1,0 +1,20 @@
+// What the keys do at the cursor of the current text: typed characters in
+// insert or overwrite mode, the return key with indentation, the tab key,
+// and inserting and deleting whole records.
+#pragma once
+
+#include "text/text_store.h"
+
+// Fills the gap between the end of the line and a cursor standing beyond it
+// with spaces (in front of the line's CR), so that the cursor is on the line.
+void pad_to_cursor();
+void type_byte(unsigned char b);
+// Reads the second byte with read_key; nothing happens when there is none.
+void type_double_byte(unsigned char lead);
+// The same with both bytes given.
+void type_double_char(unsigned char lead, unsigned char second);
+void split_line();
+void insert_tab();
+// 0, or 1 with nothing changed when no record can be had (error_code 1).
+int insert_line();
+void delete_line();
