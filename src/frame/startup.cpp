@@ -7,6 +7,7 @@
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "files/loader.h"
+#include "frame/errors.h"
 #include "keyboard/function_keys.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -164,7 +165,8 @@ int sekira_main(int argc, char** argv) {
   for (const std::string& w : words) word_ptrs.push_back(w.c_str());
   if (int rc = read_command_line(static_cast<int>(word_ptrs.size()), word_ptrs.data())) return rc;
   set_break_check(0);
-  // critical-error handler: installed here, after the loads.
+  // After the loads: errors during them meet DOS's own answer.
+  set_critical_handler(critical_error_handler);
 
   // screen steps: screen set-up with the editor's function keys, the
   // key-label line, split display on, the title window when `title` is on.
