@@ -165,3 +165,34 @@ TEST(Loader, MemoryShortReleasesTheChain) {
 }
 
 }  // namespace
+
+#include "files/writer.h"
+
+namespace {
+
+// What the loader reads, the writer gives back byte for byte (CR LF files
+// without stray CRs or Ctrl-Z, tabs on their stops).
+TEST(LoaderRoundTrip, SavedFileEqualsTheLoadedOne) {
+  const std::string cases[] = {
+      "AB\r\nCD\r\n",
+      "AB\r\nCD",
+      "",
+      "\r\n\r\n",
+      "A\tB\r\n\t\tC\r\n",
+      a80 + "\r\n" + a79 + "\x95\x5C\r\n",
+      a80,
+      "AB\x82",                // a lone lead byte at the very end
+      a79 + "\x82",
+      "\x82\xA0\xB1\x81\x40\r\n",
+  };
+  for (const auto& bytes : cases) {
+    TempDir dir;
+    dir.write("t.txt", bytes);
+    ASSERT_EQ(load_text_file(dir.dos("t.txt").c_str(), 8), 0);
+    ASSERT_EQ(save_text_file(loaded_first, loaded_count, dir.dos("t.txt").c_str(), 8), 0);
+    EXPECT_EQ(dir.read("t.txt"), bytes) << render_chain(loaded_first);
+    free_chain();
+  }
+}
+
+}  // namespace
