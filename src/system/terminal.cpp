@@ -142,7 +142,13 @@ void on_winch(int) { resized = 1; }
 void on_stop(int) {
   int was_raw = raw_active;
   restore_from_signal();
+  // Stop for real: the default action, with the signal let through now
+  // rather than after this handler (which would only come back here).
   signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);
   // Running again.
   struct sigaction sa{};
@@ -319,8 +325,8 @@ void terminal_leave() {
 void terminal_stop() { terminal_leave(); }
 
 void terminal_flush_frame() {
-  if (!raw_active) return;
   handle_signals();
+  if (!raw_active) return;
   if (term_columns < SCREEN_COLUMNS || term_rows < SCREEN_ROWS) {
     if (!too_small) write_all(too_small_notice(term_columns, term_rows));
     too_small = true;
