@@ -1,0 +1,181 @@
+#include "frame/command_loop.h"
+
+#include "config/settings.h"
+#include "frame/errors.h"
+#include "frame/menu_commands.h"
+#include "frame/save_questions.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "screen/text_window.h"
+#include "text/cursor.h"
+#include "text/editing.h"
+#include "text/text_store.h"
+#include "text/typing.h"
+
+int16_t quit_flag = 0;
+void (*region_key_command[5])() = {};
+int (*open_first_text)(int slot) = nullptr;
+
+namespace {
+
+constexpr int BS = 0x08;
+constexpr int TAB = 0x09;
+constexpr int CR = 0x0D;
+constexpr int ESC = 0x1B;
+
+void mark_modified() { current_slot->modified = 1; }
+
+// Deletes the character at the cursor when the cursor is on the line.
+void delete_on_line() {
+  TextSlot* s = current_slot;
+  if (s->cursor_column <= s->current->length) {
+    delete_char(s->current, s->cursor_column);
+    mark_modified();
+  }
+}
+
+void run_command(int number) {
+  switch (number) {
+    case 1: line_up(); break;
+    case 2: char_left(); break;
+    case 3: line_down(); break;
+    case 4: char_right(); break;
+    case 5: delete_on_line(); break;
+    case 6: page_up(); break;
+    case 7: page_down(); break;
+    case 8:
+      insert_line();
+      mark_modified();
+      break;
+    case 9:
+      delete_line();
+      mark_modified();
+      break;
+    default: break;
+  }
+}
+
+// A cursor beyond the end of its line goes back onto the line first: after
+// the last byte of the last record, else onto the line-end byte.
+void return_key() {
+  TextSlot* s = current_slot;
+  const LineRec* r = s->current;
+  if (s->cursor_column > r->length) {
+    int c = s->cursor_line == s->line_count ? r->length + 1 : r->length;
+    if (c < 1) c = 1;
+    if (sjis_second_at(r->text, c - 1)) c--;
+    s->cursor_column = static_cast<int16_t>(c);
+  }
+  split_line();
+  mark_modified();
+}
+
+void code_key(int code) {
+  TextSlot* s = current_slot;
+  if (code >= 0x21 && code <= 0x25) {
+    function_key_menu(code);
+  } else if (code >= 0x26 && code <= 0x2A) {
+    if (code != 0x27 && region_key_command[code - 0x26]) region_key_command[code - 0x26]();
+  } else {
+    switch (code) {
+      case 0x35: page_down(); break;
+      case 0x36: page_up(); break;
+      case 0x37:
+        s->insert_mode = s->insert_mode ? 0 : 1;
+        status_insert(current_text);
+        break;
+      case 0x38:
+        delete_char(s->current, s->cursor_column);
+        mark_modified();
+        break;
+      case 0x39: line_up(); break;
+      case 0x3A: char_left(); break;
+      case 0x3B: char_right(); break;
+      case 0x3C: line_down(); break;
+      case 0x3D: text_top(); break;
+      default: break;  // F7, the shifted keys, HELP, SHIFT+HOME/CLR
+    }
+  }
+}
+
+int window_row_of_cursor() {
+  const TextSlot* s = current_slot;
+  return (s->cursor_line - s->top_line) + window_height * current_text * split_display + 1;
+}
+
+}  // namespace
+
+int command_number(int16_t key) {
+  const int16_t keys[9] = {lineup, charleft, linedown, charright, delchar, pageup, pagedown, insline, delline};
+  for (int i = 0; i < 9; ++i)
+    if (keys[i] == key) return i + 1;
+  return 0;
+}
+
+void dispatch_key(int byte, int ctrl) {
+  if (ctrl) {
+    run_command(command_number(static_cast<int16_t>(byte)));
+    return;
+  }
+  switch (byte) {
+    case KEY_PREFIX: {
+      int code = read_key();
+      if (code >= 0) code_key(code);
+      return;
+    }
+    case ESC: return;
+    case BS: {
+      // At the very beginning of the text there is nothing before the
+      // cursor to take away.
+      const TextSlot* s = current_slot;
+      LineNo line = s->cursor_line;
+      int16_t column = s->cursor_column;
+      char_left();
+      if (s->cursor_line != line || s->cursor_column != column) delete_on_line();
+      return;
+    }
+    case TAB:
+      pad_to_cursor();
+      insert_tab();
+      mark_modified();
+      return;
+    case CR: return_key(); return;
+    default: break;
+  }
+  if (is_lead_byte(static_cast<unsigned char>(byte))) type_double_byte(static_cast<unsigned char>(byte));
+  else type_byte(static_cast<unsigned char>(byte));
+}
+
+void command_loop() {
+  if (text_count == 0) {
+    if (!open_first_text) return;
+    int rc = open_first_text(0);
+    if (rc == 1) report_error();
+    if (rc != 0 || !slots[0].first) return;
+    text_count = 1;
+  }
+  current_text = 0;
+  current_slot = &slots[0];
+  window_height = static_cast<int16_t>(24 / text_count);
+  for (int i = 0; i < text_count; ++i) {
+    draw_status_line(i);
+    draw_text_window(i);
+  }
+  quit_flag = 0;
+  for (;;) {
+    status_position(current_text);
+    draw_text_window(current_text);
+    const TextSlot* s = current_slot;
+    cursor_goto(s->cursor_column - s->left_column, window_row_of_cursor());
+    cursor_show();
+    int byte = read_key();
+    cursor_hide();
+    // No more keys: the host has closed the input.
+    if (byte < 0) return;
+    dispatch_key(byte, ctrl_held());
+    if (quit_flag) {
+      for (int i = 0; i < text_count; ++i) ask_save_if_modified(i);
+      return;
+    }
+  }
+}

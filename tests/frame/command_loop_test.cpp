@@ -1,0 +1,219 @@
+// Key dispatch of the command loop on texts built in memory.
+#include "frame/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "support/slot_check.h"
+#include "support/text_build.h"
+#include "system/keys.h"
+#include "system/video.h"
+#include "text/text_store.h"
+
+namespace {
+
+// One key press: its bytes, read while CTRL is held or not.
+struct Press {
+  std::string bytes;
+  int ctrl = 0;
+};
+
+Press key(const std::string& bytes) { return {bytes, 0}; }
+Press ctrl(char letter) { return {std::string(1, static_cast<char>(letter & 0x1F)), 1}; }
+Press code(int c) { return {std::string("\x1C", 1) + static_cast<char>(c), 0}; }
+
+void press(const std::vector<Press>& keys) {
+  for (const Press& p : keys) {
+    sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(p.bytes.data()), static_cast<int>(p.bytes.size()),
+                        p.ctrl);
+    int b = read_key();
+    dispatch_key(b, ctrl_held());
+    EXPECT_SLOT_OK(*current_slot);
+    EXPECT_EQ(cursor_problem(*current_slot), "");
+  }
+  sys_clear_key_queue();
+}
+
+class CommandLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    window_height = 24;
+    split_display = 0;
+    text_count = 0;
+    if (!popup_stack.base_view) {
+      ASSERT_EQ(screen_setup(), 0);
+    }
+  }
+  void TearDown() override {
+    free_text(0);
+    free_text(1);
+    text_count = 0;
+    reset_settings();
+    for (auto& f : region_key_command) f = nullptr;
+  }
+};
+
+struct Case {
+  const char* what;
+  std::string before;
+  LineNo line;
+  int column;
+  std::vector<Press> keys;
+  std::string after;
+  LineNo want_line;
+  int want_column;
+  int modified;
+  int free_mode = 0;
+};
+
+void run_cases(const Case* cases, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.what);
+    build_text(0, k.before);
+    current_slot->free_mode = static_cast<int16_t>(k.free_mode);
+    place_cursor(k.line, k.column);
+    press(k.keys);
+    EXPECT_EQ(render_text(*current_slot), k.after);
+    EXPECT_EQ(current_slot->cursor_line, k.want_line);
+    EXPECT_EQ(current_slot->cursor_column, k.want_column);
+    EXPECT_EQ(current_slot->modified, k.modified);
+  }
+}
+
+}  // namespace
+
+TEST_F(CommandLoopTest, CommandNumberFirstMatchWins) {
+  EXPECT_EQ(command_number(0x05), 1);
+  EXPECT_EQ(command_number(0x19), 9);
+  EXPECT_EQ(command_number(0x0D), 0);
+  delline = 0x05;  // the same key as lineup
+  EXPECT_EQ(command_number(0x05), 1);
+  lineup = 0x01;
+  EXPECT_EQ(command_number(0x05), 9);
+}
+
+TEST_F(CommandLoopTest, ControlKeys) {
+  const Case cases[] = {
+      {"Ctrl+D, Ctrl+X, Ctrl+S, Ctrl+E move", "abc$|def$|", 1, 1, {ctrl('D'), ctrl('X'), ctrl('D'), ctrl('S'), ctrl('E')},
+       "abc$|def$|", 1, 2, 0},
+      {"Ctrl+G deletes the character", "abc$|", 1, 2, {ctrl('G')}, "ac$|", 1, 2, 1},
+      {"Ctrl+G beyond the end does nothing at all", "abc$|", 1, 9, {ctrl('G')}, "abc$|", 1, 9, 0, 1},
+      {"Ctrl+N inserts a line", "abc$|", 1, 2, {ctrl('N')}, "$|abc$|", 1, 1, 1},
+      {"Ctrl+Y deletes the line", "abc$|def", 1, 2, {ctrl('Y')}, "def", 1, 2, 1},
+      {"Ctrl+M, Ctrl+I, Ctrl+H do nothing", "abc$|", 1, 2, {ctrl('M'), ctrl('I'), ctrl('H')}, "abc$|", 1, 2, 0},
+      {"a letter read with CTRL held is not typed", "abc$|", 1, 2, {{"q", 1}}, "abc$|", 1, 2, 0},
+      // The prefix of a programmed key read with CTRL held is ignored; its
+      // code byte then comes as an ordinary byte and is typed.
+      {"programmed key with CTRL held", "abc$|", 1, 2, {{"\x1C", 1}, key("\x3B")}, "a;bc$|", 1, 3, 1},
+  };
+  run_cases(cases, std::size(cases));
+}
+
+TEST_F(CommandLoopTest, FixedKeys) {
+  const Case cases[] = {
+      {"BS deletes the character before the cursor", "abc$|", 1, 3, {key("\x08")}, "ac$|", 1, 2, 1},
+      {"BS at column 1 joins with the line above", "abc$|def", 2, 1, {key("\x08")}, "abcdef", 1, 4, 1},
+      {"BS at the very beginning changes nothing", "abc", 1, 1, {key("\x08")}, "abc", 1, 1, 0},
+      {"TAB inserts a tab", "abc$|", 1, 2, {key("\t")}, "a~~~~~~~bc$|", 1, 9, 1},
+      {"CR splits the line", "abcd$|", 1, 3, {key("\r")}, "ab$|cd$|", 2, 1, 1},
+      {"free: CR beyond the end of a middle record", "abc$|def", 1, 20, {key("\r")}, "abc$|$|def", 2, 1, 1, 1},
+      {"free: CR beyond the end of the last record", "abc$|def", 2, 20, {key("\r")}, "abc$|def$|", 3, 1, 1, 1},
+      {"free: CR beyond a line ending in a double-byte character", "<82A0>", 1, 20, {key("\r")}, "<82A0>$|", 2, 1,
+       1, 1},
+      {"ESC does nothing", "abc$|", 1, 2, {key("\x1B")}, "abc$|", 1, 2, 0},
+      {"a typed byte", "abc$|", 1, 2, {key("x")}, "axbc$|", 1, 3, 1},
+      {"a control code is typed too", "abc$|", 1, 2, {key("\x01")}, "a<01>bc$|", 1, 3, 1},
+      {"half-width katakana is one byte", "abc$|", 1, 2, {key("\xB1")}, "a<B1>bc$|", 1, 3, 1},
+      {"a kanji reads its second byte", "abc$|", 1, 2, {key("\x88\x9F")}, "a<889F>bc$|", 1, 4, 1},
+  };
+  run_cases(cases, std::size(cases));
+}
+
+TEST_F(CommandLoopTest, ProgrammedKeys) {
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "x$|";
+  const Case cases[] = {
+      {"arrows", "abc$|def$|", 1, 1, {code(0x3C), code(0x3B), code(0x39), code(0x3A), code(0x3B)}, "abc$|def$|", 1, 2,
+       0},
+      {"DEL deletes", "abc$|", 1, 1, {code(0x38)}, "bc$|", 1, 1, 1},
+      {"free: DEL beyond the end marks the text modified", "abc$|", 1, 9, {code(0x38)}, "abc$|", 1, 9, 1, 1},
+      {"ROLL UP pages down", many, 1, 1, {code(0x35)}, many, 23, 1, 0},
+      {"ROLL DOWN after ROLL UP", many, 1, 1, {code(0x35), code(0x36)}, many, 1, 1, 0},
+      {"HOME goes to the top", many, 30, 1, {code(0x3D)}, many, 1, 1, 0},
+      {"F7, shifted keys, HELP, SHIFT+HOME do nothing", "abc$|", 1, 2,
+       {code(0x27), code(0x2B), code(0x34), code(0x3E), code(0x3F)}, "abc$|", 1, 2, 0},
+      {"F6 and F8 to F10 without their commands do nothing", "abc$|", 1, 2,
+       {code(0x26), code(0x28), code(0x29), code(0x2A)}, "abc$|", 1, 2, 0},
+  };
+  run_cases(cases, std::size(cases));
+}
+
+TEST_F(CommandLoopTest, InsSwitchesTheMode) {
+  build_text(0, "abc$|");
+  press({code(0x37), key("x")});
+  EXPECT_EQ(current_slot->insert_mode, 0);
+  EXPECT_EQ(render_text(*current_slot), "xbc$|");
+  press({code(0x37), key("y")});
+  EXPECT_EQ(current_slot->insert_mode, 1);
+  EXPECT_EQ(render_text(*current_slot), "xybc$|");
+}
+
+TEST_F(CommandLoopTest, RegionKeysCallTheirCommands) {
+  static int calls[5];
+  for (int& c : calls) c = 0;
+  region_key_command[0] = [] { calls[0]++; };
+  region_key_command[2] = [] { calls[2]++; };
+  region_key_command[3] = [] { calls[3]++; };
+  region_key_command[4] = [] { calls[4]++; };
+  build_text(0, "abc");
+  press({code(0x26), code(0x28), code(0x29), code(0x2A), code(0x2A)});
+  EXPECT_EQ(calls[0], 1);
+  EXPECT_EQ(calls[2], 1);
+  EXPECT_EQ(calls[3], 1);
+  EXPECT_EQ(calls[4], 2);
+}
+
+// The whole loop: it draws, reads keys until the quit flag is set and then
+// returns without reading further.
+TEST_F(CommandLoopTest, LoopRunsUntilQuit) {
+  build_text(0, "abc$|def");
+  region_key_command[0] = [] { quit_flag = 1; };
+  // F6 quits; the modified text is then offered for saving (ESC declines)
+  std::string keys = "xy\x1C\x26\x1Bzz";
+  sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
+  current_slot->modified = 0;
+  command_loop();
+  EXPECT_EQ(render_text(*current_slot), "xyabc$|def");
+  EXPECT_EQ(current_slot->modified, 1);
+  EXPECT_EQ(read_key(), 'z');  // the rest was not read
+  sys_clear_key_queue();
+  // The text row shows the typed bytes.
+  EXPECT_EQ(vram_char(1 * ROW_BYTES + 0) & 0xFF, 'x');
+  EXPECT_EQ(vram_char(1 * ROW_BYTES + 2) & 0xFF, 'y');
+}
+
+TEST_F(CommandLoopTest, LoopWithoutAnyTextReturns) {
+  text_count = 0;
+  open_first_text = nullptr;
+  command_loop();
+  SUCCEED() << "returned without a text";
+  int calls = 0;
+  static int* counter;
+  counter = &calls;
+  open_first_text = [](int) {
+    ++*counter;
+    return 0;  // cancelled: slot 0 stays empty
+  };
+  clear_slot(0);
+  command_loop();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(text_count, 0);
+  open_first_text = nullptr;
+}
