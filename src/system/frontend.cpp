@@ -22,14 +22,20 @@ void stop_at_exit() { frontend_stop(); }
 }  // namespace
 
 int frontend_start() {
-  if (started) return 0;
+  static bool exit_hook = false;
+  // A terminal is taken once; a keys file may be started again (tests).
+  if (started && !headless) return 0;
+  if (started) headless_stop();
+  started = false;
+  exhausted = false;
   headless = !host_options.keys_file.empty();
   console_reset();
   int rc = headless ? headless_start(host_options.keys_file, host_options.screen_file, host_options.vram_file)
                     : terminal_start();
   if (rc != 0) return rc;
   started = true;
-  std::atexit(stop_at_exit);
+  if (!exit_hook) std::atexit(stop_at_exit);
+  exit_hook = true;
   return 0;
 }
 
