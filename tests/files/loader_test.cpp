@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "support/text_build.h"
 #include "system/far_heap.h"
 #include "system/host_fixture.h"
@@ -103,7 +105,14 @@ TEST_P(LoaderCase, Records) {
   EXPECT_EQ(far_heap_free(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LoaderCase, ::testing::ValuesIn(cases));
+// Each case is named after what it shows.
+std::string case_name(const ::testing::TestParamInfo<LoadCase>& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoaderCase, ::testing::ValuesIn(cases), case_name);
 
 TEST(Loader, LargeFileAcrossBufferRefills) {
   TempDir dir;
