@@ -52,6 +52,8 @@ struct LoadCase {
   std::string records;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.what; }
+
 const std::string a79(79, 'a'), a80(80, 'a');
 
 const LoadCase cases[] = {
