@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "dialogs/menus.h"
 #include "files/writer.h"
+#include "frame/command_loop.h"
 #include "frame/errors.h"
 #include "frame/save_questions.h"
 #include "screen/popup.h"
@@ -306,4 +307,7 @@ void shell_command() {
   draw_all_texts();
 }
 
-void exit_command() { quit_requested = 1; }
+void exit_command() {
+  quit_requested = 1;
+  quit_flag = 1;
+}

@@ -7,6 +7,7 @@
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "files/loader.h"
+#include "frame/command_loop.h"
 #include "frame/errors.h"
 #include "keyboard/function_keys.h"
 #include "screen/popup.h"
@@ -178,7 +179,7 @@ int sekira_main(int argc, char** argv) {
   split_display = 1;
   if (title) show_title_window();
 
-  // command loop: runs here until the user leaves the editor.
+  command_loop();
 
   shutdown();
   dos_flush_stdout();
