@@ -243,4 +243,15 @@ TEST(ConfigProcess, ShiftJisLocaleGetsShiftJisBytes) {
   EXPECT_EQ(r.out, report(1, M_ON_OFF) + total(1));
 }
 
+TEST(ConfigProcess, FileThatCannotBeOpened) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run the editor as another user";
+  TempDir dir;
+  dir.write("SEKIRA.CFG", "tabsize = 4;");
+  chmod(dir.path.c_str(), 0755);
+  chmod(dir.host("SEKIRA.CFG").c_str(), 0);
+  RunResult r = run_program(dir.path, {"--keys=/dev/null"}, {}, 65534);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "\nSEKIRA.CFG がオープンできません\n");
+}
+
 }  // namespace

@@ -192,6 +192,17 @@ TEST(StartupProcess, SecondFileThatCannotBeLoadedNamedAsTyped) {
   EXPECT_EQ(r.out, "ファイル .\\表.txt をロードできません\n");
 }
 
+TEST(StartupProcess, FileWithoutReadPermission) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run the editor as another user";
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  chmod(dir.path.c_str(), 0755);
+  chmod(dir.host("a.txt").c_str(), 0);
+  RunResult r = run_program(dir.path, {"--keys=/dev/null", "a.txt"}, {}, 65534);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "ファイル a.txt をロードできません\n");
+}
+
 TEST(StartupProcess, HostOptions) {
   TempDir dir;
   RunResult help = run_program(dir.path, {"--help"});

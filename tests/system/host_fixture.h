@@ -64,9 +64,10 @@ struct RunResult {
 };
 
 // Runs the built program with `args` in directory `dir`, with `env` entries
-// ("NAME=value", or "NAME" alone to remove it) changed.
+// ("NAME=value", or "NAME" alone to remove it) changed; as user `uid` when
+// it is not -1 (only root can do that).
 inline RunResult run_program(const std::string& dir, const std::vector<std::string>& args,
-                             const std::vector<std::string>& env = {}) {
+                             const std::vector<std::string>& env = {}, int uid = -1) {
   const char* bin = std::getenv("SEKIRA_BIN");
   RunResult r{-1, "", ""};
   if (!bin) return r;
@@ -78,6 +79,7 @@ inline RunResult run_program(const std::string& dir, const std::vector<std::stri
     int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
+    if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
