@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "system/critical.h"
@@ -27,19 +28,18 @@ pid_t job_child = -1;
 bool lpr_on_path() {
   const char* path = std::getenv("PATH");
   if (!path) return false;
-  std::string all(path);
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    std::string dir = all.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/lpr";
+  for (const char* p = path;; ++p) {
+    const char* end = std::strchr(p, ':');
+    std::size_t n = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    std::string candidate;
+    if (n == 0) candidate.push_back('.');  // an empty entry is the current directory
+    else candidate.append(p, n);
+    candidate.append("/lpr");
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
+    if (!end) return false;
+    p = end;
   }
-  return false;
 }
 
 // "" when there is no printer.
@@ -101,18 +101,36 @@ int close_job() {
   return result;
 }
 
-// A command that has gone away must not kill the editor with SIGPIPE.
-bool write_byte(unsigned char b) {
+// Bytes go out in blocks: a system call per byte made printing a long text
+// take minutes. A failure is noticed when its block is written.
+constexpr std::size_t BLOCK = 4096;
+unsigned char block[BLOCK];
+std::size_t buffered = 0;
+
+// Writes the buffered bytes. On failure the job ends and the bytes not yet
+// written stay buffered for a retry. A command that has gone away must not
+// kill the editor with SIGPIPE.
+int flush_block() {
   struct sigaction ignore = {}, previous;
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previous);
-  ssize_t n;
-  do {
-    n = write(job_fd, &b, 1);
-  } while (n < 0 && errno == EINTR);
+  std::size_t done = 0;
+  int result = 0;
+  while (done < buffered) {
+    ssize_t n = write(job_fd, block + done, buffered - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      result = -1;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
   sigaction(SIGPIPE, &previous, nullptr);
-  return n == 1;
+  std::memmove(block, block + done, buffered - done);
+  buffered -= done;
+  if (result != 0) close_job();
+  return result;
 }
 
 int raise_printer_error(int code) { return raise_critical_error(CriticalError{1, 0, code}); }
@@ -120,24 +138,33 @@ int raise_printer_error(int code) { return raise_critical_error(CriticalError{1,
 }  // namespace
 
 int sys_printer_put(unsigned char b) {
+  bool stored = false;
   for (;;) {
     int code;
     if (open_job() != 0) {
       code = PRINTER_NOT_READY;
-    } else if (write_byte(b)) {
-      return 0;
     } else {
-      close_job();
+      if (!stored) {
+        block[buffered++] = b;
+        stored = true;
+      }
+      if (buffered < BLOCK || flush_block() == 0) return 0;
       code = PRINTER_WRITE_FAULT;
     }
-    if (raise_printer_error(code) != CRITICAL_RETRY) return -1;
+    if (raise_printer_error(code) != CRITICAL_RETRY) {
+      buffered = 0;
+      return -1;
+    }
   }
 }
 
 int sys_printer_end_job() {
-  if (close_job() == 0) return 0;
-  raise_printer_error(PRINTER_WRITE_FAULT);
-  return -1;
+  int result = 0;
+  if (job_fd >= 0 && buffered > 0 && flush_block() != 0) result = -1;
+  buffered = 0;
+  if (close_job() != 0) result = -1;
+  if (result != 0) raise_printer_error(PRINTER_WRITE_FAULT);
+  return result;
 }
 
 void sys_printer_set_target(const char* target) {

@@ -1,6 +1,7 @@
 #include "system/printer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "system/critical.h"
+#include "system/host_options.h"
 
 namespace {
 
@@ -104,12 +106,33 @@ TEST_F(PrinterTest, UnopenablePathIsDeviceNotReady) {
   EXPECT_EQ(raised[0].code, 2);
 }
 
+// A failing write is noticed when its block goes out: at the end of the
+// job, or within the first 4 KB of a long one.
 TEST_F(PrinterTest, FailingWriteIsWriteFault) {
   sys_printer_set_target("/dev/full");
-  EXPECT_EQ(sys_printer_put('A'), -1);
+  EXPECT_EQ(sys_printer_put('A'), 0);
+  EXPECT_EQ(sys_printer_end_job(), -1);
   ASSERT_EQ(raised.size(), 1u);
   EXPECT_EQ(raised[0].char_device, 1);
   EXPECT_EQ(raised[0].code, 10);
+
+  raised.clear();
+  int sent = 0;
+  while (sent < 10000 && sys_printer_put('B') == 0) ++sent;
+  EXPECT_EQ(sent, 4095);
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].code, 10);
+  EXPECT_EQ(sys_printer_end_job(), 0);  // the failed job is over already
+}
+
+TEST_F(PrinterTest, LongJobArrivesWhole) {
+  std::string out = dir + "/long";
+  sys_printer_set_target(out.c_str());
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += static_cast<char>(i % 251);
+  ASSERT_EQ(send(bytes), 0);
+  ASSERT_EQ(sys_printer_end_job(), 0);
+  EXPECT_EQ(slurp(out), bytes);
 }
 
 // The command quits without reading: the editor must survive SIGPIPE, and
@@ -136,6 +159,48 @@ TEST_F(PrinterTest, RetryAnswerTriesAgain) {
   ASSERT_EQ(raised.size(), 1u);
   EXPECT_EQ(raised[0].code, 2);
   EXPECT_EQ(slurp(retry_target), "Z");
+}
+
+// Without --printer the default is "|lpr" when lpr is on PATH.
+TEST_F(PrinterTest, DefaultIsLprFromPathOtherwiseNoPrinter) {
+  std::string bin = dir + "/bin";
+  std::string out = dir + "/lpr-got";
+  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  {
+    std::ofstream script(bin + "/lpr");
+    script << "#!/bin/sh\ncat > '" << out << "'\n";
+  }
+  ASSERT_EQ(chmod((bin + "/lpr").c_str(), 0755), 0);
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  HostOptions saved = host_options;
+  host_options.printer_given = false;
+  sys_printer_set_target(nullptr);
+
+  setenv("PATH", ("/nonexistent::" + bin + ":/bin:/usr/bin").c_str(), 1);
+  EXPECT_EQ(send("via lpr"), 0);
+  EXPECT_EQ(sys_printer_end_job(), 0);
+  EXPECT_EQ(slurp(out), "via lpr");
+  EXPECT_TRUE(raised.empty());
+
+  setenv("PATH", (dir + "/nothing-here").c_str(), 1);
+  EXPECT_EQ(sys_printer_put('x'), -1);
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].code, 2);
+
+  setenv("PATH", old_path.c_str(), 1);
+  host_options = saved;
+}
+
+// An empty --printer= means no printer at all.
+TEST_F(PrinterTest, EmptyPrinterOptionIsNoPrinter) {
+  HostOptions saved = host_options;
+  host_options.printer_given = true;
+  host_options.printer.clear();
+  sys_printer_set_target(nullptr);
+  EXPECT_EQ(sys_printer_put('x'), -1);
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].code, 2);
+  host_options = saved;
 }
 
 }  // namespace
