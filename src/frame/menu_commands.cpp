@@ -100,8 +100,6 @@ void draw_all_texts() {
   }
 }
 
-int16_t quit_requested = 0;
-
 }  // namespace
 
 void function_key_menu(int code) {
@@ -307,7 +305,4 @@ void shell_command() {
   draw_all_texts();
 }
 
-void exit_command() {
-  quit_requested = 1;
-  quit_flag = 1;
-}
+void exit_command() { quit_flag = 1; }
