@@ -55,8 +55,8 @@ struct Chain {
   }
 };
 
-void build(Chain& c, const std::vector<Rec>& spec) {
-  for (const Rec& s : spec) {
+void build(Chain& c, const std::vector<Rec>& layout) {
+  for (const Rec& s : layout) {
     LineRec* r = new_line_rec();
     ASSERT_NE(r, nullptr);
     ASSERT_LE(s.bytes.size(), 80u);
@@ -102,9 +102,9 @@ class WriterTest : public ::testing::Test {
   static std::string dos(const std::string& name) { return "D:\\" + name; }
 
   // Saves the records under D:\name and gives the file's bytes.
-  std::string save_records(const std::vector<Rec>& spec, int16_t width = 8, LineNo count = -1) {
+  std::string save_records(const std::vector<Rec>& layout, int16_t width = 8, LineNo count = -1) {
     Chain c;
-    build(c, spec);
+    build(c, layout);
     int rc = save_text_file(c.first(), count < 0 ? c.count() : count, dos("OUT.TXT").c_str(), width);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(critical_error_flag, 0);
@@ -242,7 +242,7 @@ TEST_F(WriterTest, ReplacedFileKeepsItsModeNewFileTakesTheUmask) {
 
 // ---- bytes written ----
 
-TEST_F(WriterTest, RecordsAreWrittenAsTheTableSays) {
+TEST_F(WriterTest, RecordBytesBecomeFileBytes) {
   const std::string tabs8(8, '\t');
   struct Case {
     const char* what;
@@ -358,8 +358,8 @@ TEST_F(WriterTest, BackupNameThatDoesNotFitRefusesTheSave) {
 TEST_F(WriterTest, FailedWriteIsError4AndTheBackupSurvives) {
   spit(host("BIG.TXT"), "old\r\n");
   Chain c;
-  std::vector<Rec> spec(40000, Rec{std::string(40, 'x') + "\r"});
-  build(c, spec);
+  std::vector<Rec> layout(40000, Rec{std::string(40, 'x') + "\r"});
+  build(c, layout);
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct sigaction ignore = {}, previous;
@@ -396,9 +396,9 @@ class PrintTest : public ::testing::Test {
     std::string cmd = "rm -rf " + dir;
     std::system(cmd.c_str());
   }
-  std::string print(const std::vector<Rec>& spec, LineNo count = -1) {
+  std::string print(const std::vector<Rec>& layout, LineNo count = -1) {
     Chain c;
-    build(c, spec);
+    build(c, layout);
     EXPECT_EQ(print_records(c.first(), count < 0 ? c.count() : count), 0);
     EXPECT_EQ(critical_error_flag, 0);
     return slurp(out);

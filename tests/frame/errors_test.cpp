@@ -132,7 +132,7 @@ struct HandlerCase {
   std::vector<std::string> lines;  // UTF-8
 };
 
-TEST_F(ErrorsTest, HandlerDecidesAsTheTablesSay) {
+TEST_F(ErrorsTest, HandlerWindowsAnswersAndFlagByErrorCode) {
   const std::vector<HandlerCase> cases = {
       {0, 1, 0, CRITICAL_FAIL, true, 20, 8, 40, {"ドライブ B は書込み禁止のディスクです。"}},
       {0, 0, 2, CRITICAL_RETRY, false, 23, 10, 34,
