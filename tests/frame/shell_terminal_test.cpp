@@ -1,0 +1,103 @@
+// The shell command in a real terminal: the interpreter runs on the user's
+// own screen and leaving it brings the editor back, redrawn. Needs tmux.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool have_tmux() { return std::system("command -v tmux > /dev/null 2>&1") == 0; }
+
+class ShellInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const char* bin = std::getenv("SEKIRA_BIN");
+    if (!bin) GTEST_SKIP() << "SEKIRA_BIN is not set";
+    char templ[] = "/tmp/sekira-tmux-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    socket_ = dir_ + "/tmux.sock";
+    std::ofstream(dir_ + "/a.txt") << "alpha one\r\nalpha two\r\n";
+    // A plain POSIX shell with a known prompt and no start-up files.
+    std::string inner = "cd '" + dir_ + "' && env -u SEKIRA HOME='" + dir_ + "' ENV= PS1='sh-prompt$ ' COMSPEC=/bin/sh LANG=C.UTF-8 LC_ALL=C.UTF-8 '" +
+                        bin + "' -s a.txt; echo editor-ended; sleep 30";
+    std::string cmd = tmux() + " -f /dev/null new-session -d -x 80 -y 25 \"" + inner + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    started_ = true;
+  }
+
+  void TearDown() override {
+    if (started_) std::system((tmux() + " kill-server > /dev/null 2>&1").c_str());
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  std::string tmux() const { return "tmux -S '" + socket_ + "'"; }
+  std::string screen() { return run(tmux() + " capture-pane -p"); }
+  void send(const std::string& keys) { std::system((tmux() + " send-keys " + keys).c_str()); }
+
+  // Waits until the pane shows `text`; the screen when it does, or the last
+  // one seen when it never does.
+  bool wait_for(const std::string& text, std::string* seen = nullptr) {
+    std::string s;
+    for (int i = 0; i < 100; ++i) {
+      s = screen();
+      if (s.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (seen) *seen = s;
+    return s.find(text) != std::string::npos;
+  }
+
+  std::string dir_, socket_;
+  bool started_ = false;
+};
+
+TEST_F(ShellInTerminal, ShellRunsOnTheUsersScreenAndExitBringsTheEditorBack) {
+  std::string s;
+  ASSERT_TRUE(wait_for("alpha two", &s)) << s;
+  ASSERT_NE(s.find("a.txt"), std::string::npos) << s;
+
+  send("F5");
+  ASSERT_TRUE(wait_for("S/", &s)) << s;
+  send("s");
+  ASSERT_TRUE(wait_for("sh-prompt$", &s)) << s;
+  EXPECT_NE(s.find("exit コマンドでエディタに戻ります"), std::string::npos) << s;
+  // The editor's screen is gone while the interpreter runs.
+  EXPECT_EQ(s.find("alpha two"), std::string::npos) << s;
+
+  send("'echo from-the-shell' Enter");
+  ASSERT_TRUE(wait_for("from-the-shell", &s)) << s;
+  send("exit Enter");
+  ASSERT_TRUE(wait_for("alpha two", &s)) << s;
+  EXPECT_NE(s.find("a.txt"), std::string::npos) << s;
+  EXPECT_EQ(s.find("sh-prompt$"), std::string::npos) << s;
+  // The key-label line is back on the bottom row.
+  EXPECT_NE(s.find("ｼｽﾃﾑ"), std::string::npos) << s;
+
+  // The editor still takes keys: it can be left normally.
+  send("F5");
+  ASSERT_TRUE(wait_for("E/", &s)) << s;
+  send("e");
+  ASSERT_TRUE(wait_for("editor-ended", &s)) << s;
+}
+
+}  // namespace
