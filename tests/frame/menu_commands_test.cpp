@@ -1,5 +1,6 @@
 // The commands of the function-key menus on texts built in memory.
 #include "frame/menu_commands.h"
+#include "frame/command_loop.h"
 #include "frame/save_questions.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,20 @@ TEST_F(MenuCommands, ItemsOfCommandsNotYetThereBeep) {
     EXPECT_EQ(popup_stack.count, 1);
     expect_keys_used();
   }
+}
+
+TEST_F(MenuCommands, ExitOnlySetsTheQuitFlag) {
+  open_one({"abc"});
+  slots[0].modified = 1;
+  quit_flag = 0;
+  keys("e");
+  system_menu();
+  EXPECT_EQ(quit_flag, 1);
+  // The questions are the loop's, at the end of the pass.
+  EXPECT_EQ(slots[0].modified, 1);
+  EXPECT_EQ(popup_stack.count, 1);
+  expect_keys_used();
+  quit_flag = 0;
 }
 
 TEST_F(MenuCommands, ModeMenuSwitchesTheCurrentText) {
