@@ -104,11 +104,11 @@ void draw_all_texts() {
 
 void function_key_menu(int code) {
   switch (code) {
-    case 0x21: window_menu(); break;
-    case 0x22: text_menu(); break;
-    case 0x23: string_menu(); break;
-    case 0x24: mode_menu(); break;
-    case 0x25: system_menu(); break;
+    case CODE_F1: window_menu(); break;
+    case CODE_F1 + 1: text_menu(); break;
+    case CODE_F1 + 2: string_menu(); break;
+    case CODE_F1 + 3: mode_menu(); break;
+    case CODE_F5: system_menu(); break;
     default: break;
   }
 }
