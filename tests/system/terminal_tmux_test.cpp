@@ -93,11 +93,6 @@ TEST_F(TerminalInTmux, ShowsTheEditorAndGivesTheTerminalBack) {
     if (shown.find(kanji) != std::string::npos || shown.find("END-RC=") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (shown.find("END-RC=0") != std::string::npos && shown.find(kanji) == std::string::npos) {
-    // A build whose start-up has no command loop yet ends after the title.
-    EXPECT_EQ(shown.rfind("BEFORE-MARK\n", 0), 0u) << "the terminal's earlier contents:\n" << shown;
-    GTEST_SKIP() << "the editor ended after the title window: no command loop in this build";
-  }
   ASSERT_NE(shown.find(kanji), std::string::npos) << "the text's kanji:\n" << shown;
 
   keys("F5");
