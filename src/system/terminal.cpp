@@ -22,6 +22,8 @@ namespace {
 // ---- The renderer: the planes against what the terminal last showed ----
 
 ShownCell shown[SCREEN_ROWS][SCREEN_COLUMNS];
+uint16_t shown_chars[SCREEN_ROWS][SCREEN_COLUMNS];  // the planes as last laid out
+uint8_t shown_attrs[SCREEN_ROWS][SCREEN_COLUMNS];
 bool shown_valid = false;
 RendererCursor shown_cursor{false, -1, -1};
 int sent_attr = -1;         // SGR state of the terminal, -1 unknown
@@ -208,6 +210,20 @@ std::string render_frame(const RendererCursor& cursor) {
   bool dirty[SCREEN_ROWS][SCREEN_COLUMNS];
   bool any = false;
   for (int r = 0; r < SCREEN_ROWS; ++r) {
+    // A row whose cells are as they were needs no laying out.
+    bool same_cells = shown_valid;
+    for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+      int off = r * ROW_BYTES + c * 2;
+      uint16_t ch = vram_char(off), attr = static_cast<uint8_t>(vram_attr(off));
+      if (ch != shown_chars[r][c] || attr != shown_attrs[r][c]) same_cells = false;
+      shown_chars[r][c] = ch;
+      shown_attrs[r][c] = static_cast<uint8_t>(attr);
+    }
+    if (same_cells) {
+      std::memcpy(now[r], shown[r], sizeof now[r]);
+      std::memset(dirty[r], 0, sizeof dirty[r]);
+      continue;
+    }
     layout_row(r, now[r], true);
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
       dirty[r][c] = !shown_valid || !(now[r][c] == shown[r][c]);
