@@ -1,6 +1,7 @@
 // The editor in a real terminal: tmux at 80 x 25 in UTF-8, the screen read
 // back with capture-pane.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -101,6 +102,24 @@ TEST_F(TerminalInTmux, ShowsTheEditorAndGivesTheTerminalBack) {
   shown = screen();
   EXPECT_EQ(shown.rfind("BEFORE-MARK\n", 0), 0u) << "the terminal's earlier contents:\n" << shown;
   EXPECT_EQ(shown.find("SEKIRA"), std::string::npos) << shown;
+}
+
+TEST_F(TerminalInTmux, AFatalSignalGivesTheTerminalBack) {
+  std::ofstream(dir / "a.txt", std::ios::binary) << "abc\r\n";
+  std::string inner = "echo $$ > pid; exec " + shell_quoted(binary) + " -s a.txt";
+  std::string script = "cd " + shell_quoted(dir.string()) + " && printf 'BEFORE-MARK\\n' && HOME=" +
+                       shell_quoted(dir.string()) + " SEKIRA=" + shell_quoted(dir.string()) + " sh -c " +
+                       shell_quoted(inner) + "; echo END-RC=$?; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 60";
+  run(tmux + "new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
+  ASSERT_TRUE(wait_for("abc")) << screen();
+  int pid = 0;
+  std::ifstream(dir / "pid") >> pid;
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  ASSERT_TRUE(wait_for("END-RC=143")) << screen();
+  std::string shown = screen();
+  EXPECT_EQ(shown.rfind("BEFORE-MARK\n", 0), 0u) << "the main screen is back:\n" << shown;
+  EXPECT_NE(shown.find("\nicanon\n"), std::string::npos) << "line editing is back:\n" << shown;
 }
 
 TEST_F(TerminalInTmux, TooSmallTerminalShowsANoticeUntilEnlarged) {
