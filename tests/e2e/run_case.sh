@@ -45,6 +45,7 @@ fail() {
 
 if [ "$rc" != "$expected_rc" ]; then
   fail "exit code $rc, expected $expected_rc"
+  [ -s "$tmp/stdout" ] && { echo "--- standard output:"; cat "$tmp/stdout"; }
   [ -s "$tmp/stderr" ] && { echo "--- standard error:"; cat "$tmp/stderr"; }
 fi
 
