@@ -14,6 +14,7 @@
 #include "system/console.h"
 #include "system/glyphs.h"
 #include "system/jis_unicode.h"
+#include "system/locale_text.h"
 #include "system/terminal_keys.h"
 #include "system/video.h"
 
@@ -66,8 +67,65 @@ void set_attr(std::string& out, int attr) {
   out += ";40m";
 }
 
+int term_encoding = LOCALE_UTF8;
+
+// A one-cell graphic character in a Shift-JIS or EUC-JP terminal, where
+// only ASCII and half-width katakana are one column wide.
+char ascii_stand_in(char32_t c) {
+  switch (c) {
+    case 0x2500: case 0x2550: case 0x2594: case 0x2581: return '-';
+    case 0x2502: case 0x2595: case 0x258F: case 0x258E: case 0x258D: return '|';
+    case 0x2192: return '>';
+    case 0x2190: return '<';
+    case 0x2191: return '^';
+    case 0x2193: return 'v';
+    case 0x2571: return '/';
+    case 0x2572: return '\\';
+    case 0x2573: return 'X';
+    default: break;
+  }
+  if (c >= 0x2500 && c <= 0x257F) return '+';
+  if (c >= 0x2580 && c <= 0x259F) return '#';
+  return '*';
+}
+
+// The glyph in the terminal's encoding.
+void append_glyph(std::string& out, const ShownCell& cell) {
+  if (term_encoding == LOCALE_UTF8 || cell.glyph < 0x80) {
+    append_utf8(out, cell.glyph);
+    return;
+  }
+  if (cell.glyph >= 0xFF61 && cell.glyph <= 0xFF9F) {
+    if (term_encoding == LOCALE_EUCJP) out += '\x8E';
+    out += static_cast<char>(cell.glyph - 0xFF61 + 0xA1);
+    return;
+  }
+  if (cell.width != 2) {
+    out += ascii_stand_in(cell.glyph);
+    return;
+  }
+  unsigned char b[2];
+  if (unicode_to_cp932(cell.glyph, b) != 2) {
+    b[0] = 0x81;  // geta mark
+    b[1] = 0xAC;
+  }
+  if (term_encoding == LOCALE_SJIS) {
+    out += static_cast<char>(b[0]);
+    out += static_cast<char>(b[1]);
+    return;
+  }
+  uint16_t jis = sjis_to_cell(b[0], b[1]);
+  int j1 = (jis & 0x7F) + 0x20, j2 = jis >> 8;
+  if (j1 > 0x7E || j2 < 0x21 || j2 > 0x7E) {  // the extension rows have no EUC-JP form
+    j1 = 0x22;
+    j2 = 0x2E;
+  }
+  out += static_cast<char>(j1 | 0x80);
+  out += static_cast<char>(j2 | 0x80);
+}
+
 void put_glyph(std::string& out, int row, int col, const ShownCell& cell) {
-  bool ambiguous = glyph_width_ambiguous(cell.glyph);
+  bool ambiguous = term_encoding == LOCALE_UTF8 && glyph_width_ambiguous(cell.glyph);
   if (cell.width == 2 && ambiguous && col + 1 < SCREEN_COLUMNS) {
     // Where the terminal draws it one column wide, the second cell must
     // not keep what it showed before.
@@ -78,7 +136,7 @@ void put_glyph(std::string& out, int row, int col, const ShownCell& cell) {
   }
   move_to(out, row, col);
   set_attr(out, cell.attr);
-  append_utf8(out, cell.glyph);
+  append_glyph(out, cell);
   if (ambiguous) {
     term_col = -1;  // place the cursor explicitly after it
   } else {
@@ -276,6 +334,11 @@ std::string render_frame(const RendererCursor& cursor) {
   return out;
 }
 
+void renderer_set_encoding(int encoding) {
+  term_encoding = encoding;
+  renderer_invalidate();
+}
+
 void renderer_invalidate() {
   shown_valid = false;
   shown_cursor = RendererCursor{false, -1, -1};
@@ -295,7 +358,7 @@ std::string too_small_notice(int columns, int rows) {
     out += ";1H";
     // Cut to the width; the Japanese line only when it fits (46 columns).
     std::string text = lines[i];
-    if (i == 2 && columns < 30) continue;
+    if (i == 2 && (columns < 30 || term_encoding != LOCALE_UTF8)) continue;
     if (i < 2 && static_cast<int>(text.size()) > columns) text.resize(static_cast<std::size_t>(columns));
     out += text;
   }
@@ -312,6 +375,7 @@ int terminal_start() {
     return 1;
   }
   install_handlers();
+  renderer_set_encoding(locale_encoding());
   started = true;
   return 0;
 }
@@ -372,7 +436,7 @@ KeyEvent terminal_next_key() {
       KeyEvent evs[2];
       int count = 0;
       int used = parse_terminal_key(reinterpret_cast<const unsigned char*>(input.data()), input.size(), false, evs,
-                                    &count);
+                                    &count, term_encoding);
       if (used > 0) {
         input.erase(0, static_cast<std::size_t>(used));
         parsed.insert(parsed.end(), evs, evs + count);
@@ -406,7 +470,7 @@ KeyEvent terminal_next_key() {
       KeyEvent evs[2];
       int count = 0;
       int used = parse_terminal_key(reinterpret_cast<const unsigned char*>(input.data()), input.size(), true, evs,
-                                    &count);
+                                    &count, term_encoding);
       if (used <= 0) used = 1;
       input.erase(0, static_cast<std::size_t>(used));
       parsed.insert(parsed.end(), evs, evs + count);

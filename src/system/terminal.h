@@ -26,5 +26,8 @@ struct RendererCursor {
 };
 std::string render_frame(const RendererCursor& cursor);
 void renderer_invalidate();
+// The terminal's encoding (a LocaleEncoding): UTF-8, or Shift-JIS and
+// EUC-JP, where graphic characters become ASCII stand-ins.
+void renderer_set_encoding(int encoding);
 // What a terminal of the given size shows when it is smaller than 80 x 25.
 std::string too_small_notice(int columns, int rows);

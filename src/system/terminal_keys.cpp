@@ -2,6 +2,7 @@
 
 #include "system/jis_unicode.h"
 #include "system/keys.h"
+#include "system/locale_text.h"
 
 namespace {
 
@@ -147,9 +148,68 @@ int parse_ss3(const unsigned char* buf, std::size_t n, KeyEvent* events, int* co
   return static_cast<int>(i + 1);
 }
 
+// Text from a Shift-JIS or EUC-JP terminal: the bytes used, 0 when the
+// character is cut short.
+int parse_legacy_text(const unsigned char* buf, std::size_t n, bool timed_out, int encoding, KeyEvent* events,
+                      int* count) {
+  unsigned char b = buf[0];
+  int len;
+  unsigned char s1 = 0, s2 = 0;
+  bool valid = false;
+  if (encoding == LOCALE_SJIS) {
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+      len = 2;
+      if (n >= 2) {
+        s1 = b;
+        s2 = buf[1];
+        valid = s2 >= 0x40 && s2 <= 0xFC && s2 != 0x7F;
+        if (!valid) len = 1;  // the byte after it is a key of its own
+      }
+    } else {
+      len = 1;
+      s1 = b;
+      valid = b >= 0xA1 && b <= 0xDF;
+    }
+  } else {
+    len = b == 0x8F ? 3 : 2;  // JIS X 0212 (three bytes) has no Shift-JIS form
+    if (n >= static_cast<std::size_t>(len)) {
+      if (b == 0x8E) {
+        s1 = buf[1];
+        valid = s1 >= 0xA1 && s1 <= 0xDF;
+        len = valid ? 2 : 1;
+        if (valid) {
+          events[(*count)++] = byte_key(s1, false);
+          return len;
+        }
+      } else if (b >= 0xA1 && b <= 0xFE && buf[1] >= 0xA1 && buf[1] <= 0xFE) {
+        int j1 = b & 0x7F, j2 = buf[1] & 0x7F;
+        s1 = static_cast<unsigned char>(((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0));
+        s2 = static_cast<unsigned char>(j2 + ((j1 & 1) ? (j2 < 0x60 ? 0x1F : 0x20) : 0x7E));
+        valid = true;
+        len = 2;
+      } else if (b != 0x8F) {
+        len = 1;
+      }
+    }
+  }
+  if (n < static_cast<std::size_t>(len)) {
+    if (!timed_out) return 0;
+    events[(*count)++] = {KEY_BEEP, 0, false};
+    return static_cast<int>(n);
+  }
+  if (!valid) {
+    events[(*count)++] = {KEY_BEEP, 0, false};
+    return len;
+  }
+  events[(*count)++] = byte_key(s1, false);
+  if (len == 2) events[(*count)++] = byte_key(s2, false);
+  return len;
+}
+
 }  // namespace
 
-int parse_terminal_key(const unsigned char* buf, std::size_t n, bool timed_out, KeyEvent* events, int* count) {
+int parse_terminal_key(const unsigned char* buf, std::size_t n, bool timed_out, KeyEvent* events, int* count,
+                       int encoding) {
   *count = 0;
   if (n == 0) return 0;
   unsigned char b = buf[0];
@@ -183,6 +243,7 @@ int parse_terminal_key(const unsigned char* buf, std::size_t n, bool timed_out, 
     events[(*count)++] = byte_key(b, false);
     return 1;
   }
+  if (encoding != LOCALE_UTF8) return parse_legacy_text(buf, n, timed_out, encoding, events, count);
   char32_t c;
   int len = decode_utf8(buf, n, &c);
   if (len == 0) {

@@ -16,4 +16,7 @@ constexpr int ESCAPE_TIMEOUT_MS = 50;
 // *count (a double-byte character gives two bytes, an unknown sequence
 // none). Returns 0 when buf holds only the start of a sequence: call again
 // with more bytes, or with timed_out once ESCAPE_TIMEOUT_MS have passed.
-int parse_terminal_key(const unsigned char* buf, std::size_t n, bool timed_out, KeyEvent* events, int* count);
+// `encoding` (a LocaleEncoding) is how the terminal sends text: UTF-8,
+// Shift-JIS (passed on as it is) or EUC-JP.
+int parse_terminal_key(const unsigned char* buf, std::size_t n, bool timed_out, KeyEvent* events, int* count,
+                       int encoding = 0);

@@ -5,21 +5,22 @@
 #include <vector>
 
 #include "system/keys.h"
+#include "system/locale_text.h"
 #include "system/terminal_keys.h"
 
 namespace {
 
 // Everything the parser makes of a byte string, as if the bytes arrived
 // at once and then the escape timeout passed.
-std::vector<KeyEvent> parse_all(const std::string& input) {
+std::vector<KeyEvent> parse_all(const std::string& input, int encoding = LOCALE_UTF8) {
   std::vector<KeyEvent> out;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(input.data());
   std::size_t n = input.size();
   while (n > 0) {
     KeyEvent evs[2];
     int count = 0;
-    int used = parse_terminal_key(p, n, false, evs, &count);
-    if (used == 0) used = parse_terminal_key(p, n, true, evs, &count);
+    int used = parse_terminal_key(p, n, false, evs, &count, encoding);
+    if (used == 0) used = parse_terminal_key(p, n, true, evs, &count, encoding);
     if (used <= 0) {
       ADD_FAILURE() << "no progress";
       break;
@@ -48,8 +49,8 @@ struct Case {
   std::vector<KeyEvent> keys;
 };
 
-void check(const Case& tc) {
-  std::vector<KeyEvent> got = parse_all(tc.input);
+void check(const Case& tc, int encoding = LOCALE_UTF8) {
+  std::vector<KeyEvent> got = parse_all(tc.input, encoding);
   bool equal = got.size() == tc.keys.size();
   for (std::size_t i = 0; equal && i < got.size(); ++i)
     equal = got[i].kind == tc.keys[i].kind && got[i].value == tc.keys[i].value && got[i].ctrl == tc.keys[i].ctrl;
@@ -115,6 +116,28 @@ TEST(TerminalKeys, ControlBytesAndText) {
       {"\xe6\x97", {beep}},  // cut short
   };
   for (const Case& tc : cases) check(tc);
+}
+
+TEST(TerminalKeys, TextFromShiftJisAndEucJpTerminals) {
+  const Case sjis[] = {
+      {"\x93\xfa\x96\x7b", {b(0x93), b(0xFA), b(0x96), b(0x7B)}},  // 日本 as they are
+      {"\xb1" "a", {b(0xB1), b('a')}},
+      {"\x81\x60", {b(0x81), b(0x60)}},
+      {"\x93", {beep}},              // cut short
+      {"\x93\x0d", {beep, b(0x0D)}},  // not a second byte
+      {"\xa0\xfd", {beep, beep}},
+      {"\x1b[A", {k(HK_UP)}},
+  };
+  for (const Case& tc : sjis) check(tc, LOCALE_SJIS);
+  const Case euc[] = {
+      {"\xc6\xfc\xcb\xdc", {b(0x93), b(0xFA), b(0x96), b(0x7B)}},  // 日本
+      {"\xa4\xa2", {b(0x82), b(0xA0)}},                              // あ
+      {"\xa1\xc1", {b(0x81), b(0x60)}},                              // 〜
+      {"\x8e\xb1" "a", {b(0xB1), b('a')}},                            // ｱ
+      {"\x8f\xb0\xa1" "a", {beep, b('a')}},                          // JIS X 0212
+      {"\xc6", {beep}},
+  };
+  for (const Case& tc : euc) check(tc, LOCALE_EUCJP);
 }
 
 TEST(TerminalKeys, WaitsForTheRestOfASequence) {

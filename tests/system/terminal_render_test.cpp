@@ -3,6 +3,7 @@
 #include <string>
 
 #include "system/glyphs.h"
+#include "system/locale_text.h"
 #include "system/terminal.h"
 #include "system/video.h"
 
@@ -114,6 +115,23 @@ TEST_F(TerminalRender, CursorFollowsTheConsole) {
   EXPECT_EQ(render_frame({true, 11, 33}), BEGIN + "\x1b[12;34H\x1b[?25h" + END);
   EXPECT_EQ(render_frame({true, 11, 33}), "");
   EXPECT_EQ(render_frame({false, 11, 33}), BEGIN + "\x1b[?25l" + END);
+}
+
+TEST_F(TerminalRender, ShiftJisAndEucJpTerminalsGetTheirOwnBytes) {
+  vram_set_char(off(0, 0), 0x7C26);  // 日
+  vram_set_char(off(0, 1), 0x7CA6);
+  vram_set_char(off(0, 2), 0x98);    // ┌
+  vram_set_char(off(0, 3), 0x95);    // ─
+  vram_set_char(off(0, 4), 0xB1);    // ｱ
+  vram_set_char(off(0, 5), 0x1F);    // ↓
+  std::string row = "\x1b[1;1H";
+  renderer_set_encoding(LOCALE_SJIS);
+  std::string frame = render_frame(hidden);
+  EXPECT_NE(frame.find(row + "\x1b[0;97;40m\x93\xfa+-\xb1v"), std::string::npos);
+  renderer_set_encoding(LOCALE_EUCJP);
+  frame = render_frame(hidden);
+  EXPECT_NE(frame.find(row + "\x1b[0;97;40m\xc6\xfc+-\x8e\xb1v"), std::string::npos);
+  renderer_set_encoding(LOCALE_UTF8);
 }
 
 TEST(TerminalNotice, TooSmallTerminalIsToldItsSize) {
