@@ -30,6 +30,7 @@ void delete_on_line() {
   TextSlot* s = current_slot;
   if (s->cursor_column <= s->current->length) {
     delete_char(s->current, s->cursor_column);
+    step_off_filler();
     mark_modified();
   }
 }
@@ -55,13 +56,15 @@ void run_command(int number) {
   }
 }
 
-// A cursor beyond the end of its line goes back onto the line first: after
-// the last byte of the last record, else onto the line-end byte.
+// A cursor beyond the end of its line goes back onto the line first: onto
+// the line-end byte, or just after the last byte of a record that has none
+// (the last record, or one whose line runs on into the next record).
 void return_key() {
   TextSlot* s = current_slot;
   const LineRec* r = s->current;
   if (s->cursor_column > r->length) {
-    int c = s->cursor_line == s->line_count ? r->length + 1 : r->length;
+    bool has_line_end = r->length > 0 && r->text[r->length - 1] == CR;
+    int c = s->cursor_line == s->line_count || !has_line_end ? r->length + 1 : r->length;
     if (c < 1) c = 1;
     if (sjis_second_at(r->text, c - 1)) c--;
     s->cursor_column = static_cast<int16_t>(c);
@@ -86,6 +89,7 @@ void code_key(int code) {
         break;
       case 0x38:
         delete_char(s->current, s->cursor_column);
+        step_off_filler();
         mark_modified();
         break;
       case 0x39: line_up(); break;

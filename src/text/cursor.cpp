@@ -39,6 +39,11 @@ void next_row() {
   scroll_down_if_needed(s);
 }
 
+void step_off_filler() {
+  TextSlot* s = current_slot;
+  if (s->cursor_column == ROW_WIDTH && s->current->padded && s->current->next) next_row();
+}
+
 void fit_column() {
   TextSlot* s = current_slot;
   const LineRec* r = s->current;

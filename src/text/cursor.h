@@ -15,6 +15,10 @@ void text_top();
 // Column 1 of the next record, scrolling the window one row when the cursor
 // would leave its bottom. The current record must have a successor.
 void next_row();
+// A cursor left on the filler column 80 of a padded record (after an edit
+// made the record padded) goes on to column 1 of the next record, where the
+// character that did not fit begins.
+void step_off_filler();
 // After the cursor's record changed: keeps the column inside the line in
 // bound mode and off tab runs, padded column 80 and second halves.
 void fit_column();

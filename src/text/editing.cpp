@@ -280,6 +280,7 @@ void delete_char(LineRec* r, int p) {
     std::memset(r->text + r->length, SPACE, n);
     return;
   }
+  if (p > r->length) return;  // the filler of a padded record
   int n = lead ? 2 : 1;
   int kept = r->length;
   std::memmove(r->text + p - 1, r->text + p - 1 + n, kept - (p - 1 + n));

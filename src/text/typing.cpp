@@ -79,6 +79,7 @@ void type_byte(unsigned char b) {
     if (r->length < c) r->length = static_cast<int16_t>(c);
     if (c < ROW_WIDTH) s->cursor_column = static_cast<int16_t>(c + 1);
     else continue_line(r);
+    step_off_filler();
   }
   release_records();
 }
@@ -131,6 +132,7 @@ void type_double_char(unsigned char lead, unsigned char second) {
     if (r->length < c + 1) r->length = static_cast<int16_t>(c + 1);
     if (c < ROW_WIDTH - 1) s->cursor_column = static_cast<int16_t>(c + 2);
     else continue_line(r);
+    step_off_filler();
   }
   release_records();
 }
@@ -212,10 +214,11 @@ void insert_tab() {
     if (!placed) break;
     r->text[i] = TAB;
     i++;
-  } while (i % w != 0 && i < ROW_WIDTH);
+    // a padded record ends before its filler column
+  } while (i % w != 0 && i < ROW_WIDTH && !(i == ROW_WIDTH - 1 && r->padded));
   if (i + 1 <= ROW_WIDTH) {
     s->cursor_column = static_cast<int16_t>(i + 1);
-    if (s->cursor_column == ROW_WIDTH && r->padded) next_row();
+    step_off_filler();
   } else if (s->cursor_line < s->line_count) {
     next_row();
   }

@@ -87,6 +87,8 @@ TEST_F(TypingTest, TypedCharacters) {
        rep(78, 'a') + kDb + "+|$|", 2, 1},
       {"overwrite in column 79 of a padded record", rep(79, 'a') + "=|" + kDb + "$|", 1, 79, OVR, type_db,
        rep(78, 'a') + kDb + "+|" + kDb + "$|", 2, 1},
+      {"typing before a double-byte character in column 79 goes on past the filler", rep(78, 'a') + kDb + "+|b", 1,
+       79, INS, type_x, rep(78, 'a') + "x=|" + kDb + "b", 2, 1},
       {"typing at the front of a long line pushes through its records", "a" + rep(79, 'b') + "+|" + rep(80, 'c') +
        "+|d$|", 1, 1, INS, type_x, "xa" + rep(78, 'b') + "+|b" + rep(79, 'c') + "+|cd$|", 1, 2},
   };
@@ -131,6 +133,8 @@ TEST_F(TypingTest, TabKey) {
       {"overwrite replaces the characters under the tab", "abcdefghij$|", 1, 2, OVR, insert_tab, "a~~~~~~~ij$|", 1, 9},
       {"overwrite takes a CR under the tab too", "abcd$|efghij", 1, 2, OVR, insert_tab, "a~~~~~~~hij", 1, 9},
       {"free: beyond the end", "ab$|", 1, 6, INS, insert_tab, "ab   ~~~$|", 1, 9, 1},
+      {"overwrite: a tab that makes the record padded ends before the filler", rep(77, 'a') + "ML=|<9F52>x$|", 1,
+       79, OVR, insert_tab, rep(77, 'a') + "M~=|<9F52>x$|", 2, 1},
   };
   run_keys(keys, std::size(keys));
 }
