@@ -124,8 +124,20 @@ void append_glyph(std::string& out, const ShownCell& cell) {
   out += static_cast<char>(j2 | 0x80);
 }
 
+// The terminal draws East Asian ambiguous characters two columns wide
+// (found out when the screen is taken): one-cell graphic characters then
+// have to be ASCII stand-ins as well.
+bool ambiguous_wide = false;
+
 void put_glyph(std::string& out, int row, int col, const ShownCell& cell) {
   bool ambiguous = term_encoding == LOCALE_UTF8 && glyph_width_ambiguous(cell.glyph);
+  if (ambiguous && ambiguous_wide && cell.width == 1) {
+    move_to(out, row, col);
+    set_attr(out, cell.attr);
+    out += ascii_stand_in(cell.glyph);
+    ++term_col;
+    return;
+  }
   if (cell.width == 2 && ambiguous && col + 1 < SCREEN_COLUMNS) {
     // Where the terminal draws it one column wide, the second cell must
     // not keep what it showed before.
@@ -145,6 +157,7 @@ void put_glyph(std::string& out, int row, int col, const ShownCell& cell) {
 }
 
 // ---- The terminal ----
+
 
 int in_fd = 0, out_fd = 1;
 struct termios saved_termios;
@@ -339,6 +352,33 @@ void renderer_set_encoding(int encoding) {
   renderer_invalidate();
 }
 
+int match_position_report(const std::string& s, int* column) {
+  const char* p = s.c_str();
+  std::size_t n = s.size();
+  std::size_t i = 0;
+  const char want[] = "\x1b[";
+  for (; i < 2; ++i) {
+    if (i >= n) return -1;
+    if (p[i] != want[i]) return 0;
+  }
+  int numbers[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    std::size_t start = i;
+    while (i < n && p[i] >= '0' && p[i] <= '9' && i - start < 4) numbers[k] = numbers[k] * 10 + (p[i++] - '0');
+    if (i >= n) return -1;
+    if (i == start) return 0;
+    if (p[i] != (k == 0 ? ';' : 'R')) return 0;
+    ++i;
+  }
+  *column = numbers[1];
+  return static_cast<int>(i);
+}
+
+void renderer_set_ambiguous_wide(bool wide) {
+  ambiguous_wide = wide;
+  renderer_invalidate();
+}
+
 void renderer_invalidate() {
   shown_valid = false;
   shown_cursor = RendererCursor{false, -1, -1};
@@ -380,6 +420,56 @@ int terminal_start() {
   return 0;
 }
 
+namespace {
+
+bool width_probed = false;
+bool awaiting_report = false;
+
+// Takes a position report at the start of `input` as the answer to the
+// width probe.
+bool take_position_report() {
+  int column = 0;
+  int len = match_position_report(input, &column);
+  if (len <= 0) return false;
+  input.erase(0, static_cast<std::size_t>(len));
+  awaiting_report = false;
+  bool wide = column >= 3;
+  if (wide != ambiguous_wide) {
+    ambiguous_wide = wide;
+    renderer_invalidate();
+  }
+  return true;
+}
+
+// Draws a frame line at the top left and asks where the cursor went. The
+// answer usually comes at once; one that comes later is taken when it
+// arrives (see terminal_next_key).
+void probe_ambiguous_width() {
+  width_probed = true;
+  awaiting_report = true;
+  write_all("\x1b[H\xe2\x94\x80\x1b[6n");
+  for (int waited = 0; awaiting_report && waited < 200; waited += 10) {
+    struct pollfd pfd{in_fd, POLLIN, 0};
+    if (poll(&pfd, 1, 10) > 0) {
+      char buf[64];
+      ssize_t n = read(in_fd, buf, sizeof buf);
+      if (n > 0) input.append(buf, static_cast<std::size_t>(n));
+    }
+    // The report may follow keys typed ahead; those stay in `input`.
+    for (std::size_t at = 0; at < input.size(); ++at) {
+      if (input[at] != 0x1b) continue;
+      std::string rest = input.substr(at);
+      std::string before = input.substr(0, at);
+      input = rest;
+      bool taken = take_position_report();
+      input = before + input;
+      if (taken) break;
+    }
+  }
+}
+
+}  // namespace
+
 void terminal_enter() {
   if (!started || raw_active) return;
   tcgetattr(in_fd, &saved_termios);  // the shell may have changed them
@@ -391,6 +481,7 @@ void terminal_enter() {
   renderer_invalidate();
   input.clear();
   parsed.clear();
+  if (!width_probed && term_encoding == LOCALE_UTF8) probe_ambiguous_width();
 }
 
 void terminal_leave() {
@@ -432,6 +523,22 @@ KeyEvent terminal_next_key() {
       return ev;
     }
     bool timed_out = false;
+    if (awaiting_report && !input.empty()) {
+      int column;
+      if (take_position_report()) continue;
+      if (match_position_report(input, &column) < 0) {
+        // Maybe the start of the late report: wait a moment for the rest.
+        struct pollfd pfd{in_fd, POLLIN, 0};
+        if (poll(&pfd, 1, ESCAPE_TIMEOUT_MS) > 0) {
+          char buf[256];
+          ssize_t n = read(in_fd, buf, sizeof buf);
+          if (n > 0) {
+            input.append(buf, static_cast<std::size_t>(n));
+            continue;
+          }
+        }
+      }
+    }
     if (!input.empty()) {
       KeyEvent evs[2];
       int count = 0;

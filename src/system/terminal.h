@@ -29,5 +29,12 @@ void renderer_invalidate();
 // The terminal's encoding (a LocaleEncoding): UTF-8, or Shift-JIS and
 // EUC-JP, where graphic characters become ASCII stand-ins.
 void renderer_set_encoding(int encoding);
+// A terminal that draws East Asian ambiguous characters two columns wide:
+// one-cell graphic characters are sent as ASCII stand-ins.
+void renderer_set_ambiguous_wide(bool wide);
+// A cursor position report (ESC [ row ; column R) at the start of s: its
+// length, with the column; 0 when s does not start with one, -1 when s
+// may be the start of one.
+int match_position_report(const std::string& s, int* column);
 // What a terminal of the given size shows when it is smaller than 80 x 25.
 std::string too_small_notice(int columns, int rows);

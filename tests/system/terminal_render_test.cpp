@@ -134,6 +134,38 @@ TEST_F(TerminalRender, ShiftJisAndEucJpTerminalsGetTheirOwnBytes) {
   renderer_set_encoding(LOCALE_UTF8);
 }
 
+TEST_F(TerminalRender, AmbiguousWideTerminalGetsStandInsForOneCellGraphics) {
+  vram_set_char(off(1, 0), 0x98);    // ┌
+  vram_set_char(off(1, 1), 0x95);    // ─
+  vram_set_char(off(1, 2), 0x7C26);  // 日
+  vram_set_char(off(1, 3), 0x7CA6);
+  vram_set_char(off(1, 4), 0x1C);    // →
+  renderer_set_ambiguous_wide(true);
+  std::string frame = render_frame(hidden);
+  renderer_set_ambiguous_wide(false);
+  EXPECT_NE(frame.find("\x1b[2;1H+-日>"), std::string::npos);
+}
+
+TEST(TerminalProbe, CursorPositionReports) {
+  struct {
+    const char* input;
+    int length;
+    int column;
+  } cases[] = {
+      {"\x1b[1;2R", 6, 2},   {"\x1b[1;3Rabc", 6, 3}, {"\x1b[25;120R", 9, 120},
+      {"\x1b", -1, 0},       {"\x1b[1;", -1, 0},     {"\x1b[1;3", -1, 0},
+      {"\x1b[A", 0, 0},      {"\x1b[1;5A", 0, 0},    {"a", 0, 0},
+      {"\x1bOR", 0, 0},
+  };
+  for (const auto& tc : cases) {
+    int column = 0;
+    EXPECT_EQ(match_position_report(tc.input, &column), tc.length) << tc.input + 1;
+    if (tc.length > 0) {
+      EXPECT_EQ(column, tc.column) << tc.input + 1;
+    }
+  }
+}
+
 TEST(TerminalNotice, TooSmallTerminalIsToldItsSize) {
   std::string notice = too_small_notice(60, 20);
   EXPECT_NE(notice.find("80x25"), std::string::npos);
