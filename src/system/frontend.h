@@ -57,7 +57,9 @@ bool frontend_owns_screen();
 
 // The next key, waiting for it. A frame is sent first (terminal).
 KeyEvent frontend_next_key();
-// Sends what changed on the screen now (terminal; nothing headless).
+// Sends what changed on the screen now (terminal; nothing headless): for a
+// window that must be seen before a long operation ("writing...") although
+// no key is read in between.
 void frontend_wait_point();
 // The bell (nothing headless).
 void frontend_beep();
