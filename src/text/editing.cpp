@@ -55,9 +55,10 @@ void remove_after(LineRec* r, LineRec* f) {
 }  // namespace
 
 int find_tab(const LineRec* r, int p) {
-  for (int i = p - 1; i < r->length; ++i)
-    if (i >= 0 && r->text[i] == TAB) return i + 1;
-  return 0;
+  int from = p > 1 ? p - 1 : 0;
+  if (from >= r->length) return 0;
+  const void* hit = std::memchr(r->text + from, TAB, r->length - from);
+  return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - r->text) + 1 : 0;
 }
 
 LineNo record_position(const LineRec* r) {

@@ -211,6 +211,26 @@ TEST(SjisPosition, ScansFromTheStart) {
   EXPECT_TRUE(sjis_second_at(b, 2));
   EXPECT_FALSE(sjis_lead_at(b, 3));
   EXPECT_FALSE(sjis_second_at(b, 3));
+  // every index of random byte strings agrees with a scan from the start
+  unsigned seed = 7;
+  for (int n = 0; n < 2000; ++n) {
+    unsigned char bytes[12];
+    for (unsigned char& b : bytes) {
+      seed = seed * 1103515245 + 12345;
+      b = static_cast<unsigned char>((seed >> 16) % 3 == 0 ? 0x41 : 0x80 + (seed >> 8) % 0x80);
+    }
+    int i = 0;
+    bool lead[12] = {};
+    while (i < 12) {
+      if (is_lead_byte(bytes[i])) {
+        lead[i] = true;
+        i += 2;
+      } else {
+        ++i;
+      }
+    }
+    for (int k = 0; k < 12; ++k) ASSERT_EQ(sjis_lead_at(bytes, k), lead[k]) << n << " " << k;
+  }
   // 0x80 counts as a lead byte in the store
   const unsigned char c[] = {0x80, 0x41};
   EXPECT_TRUE(sjis_second_at(c, 1));
