@@ -178,6 +178,15 @@ RandomKeysReport run_random_keys(uint64_t seed, long keys) {
       s.indent_mode = static_cast<int16_t>(g.below(2));
       s.free_mode = static_cast<int16_t>(g.below(2));
       window_height = g.below(3) == 0 ? 12 : 24;
+      if (g.below(2) == 0) {
+        // a region for the record insertions and removals to keep right
+        LineNo a = g.between(1, s.line_count);
+        LineNo b = g.between(a, s.line_count);
+        s.region_start_line = a;
+        s.region_end_line = b;
+        s.region_start = record_at(s, a);
+        s.region_end = record_at(s, b);
+      }
       // Few line breaks now and then, so that lines run over many records.
       cr_weight = g.below(3) == 0 ? 0 : g.between(2, 10);
       if (g.below(3) == 0) {

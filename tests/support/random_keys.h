@@ -15,6 +15,6 @@ struct RandomKeysReport {
 // Runs `keys` keys from `seed`: typing ASCII, kana and kanji, TAB, CR, BS,
 // the delete keys, line insert and delete, every movement key, INS, switches
 // of free, indent and insert mode; a fresh text every few thousand keys, each
-// with its own tab width (1 to 9), window height and, now and then, a far
-// heap budget that runs out.
+// with its own tab width (1 to 9), window height, often a region and, now
+// and then, a far heap budget that runs out.
 RandomKeysReport run_random_keys(uint64_t seed, long keys);

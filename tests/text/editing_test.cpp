@@ -126,6 +126,11 @@ TEST_F(EditingTest, DeletePullsAndJoins) {
        rep(79, 'a') + "~+|b$|"},
       {"emptying the last record makes this one the last", rep(80, 'a') + "+|b", 1, 1, -1, rep(79, 'a') + "b"},
       {"a continued record followed by an empty last record", rep(80, 'a') + "+|", 1, 1, -1, rep(79, 'a')},
+      {"joining at column 80 continues the record", rep(79, 'a') + "$|bc$|", 1, 80, -1, rep(79, 'a') + "b+|c$|"},
+      {"joining at column 79 takes a double-byte character whole", rep(78, 'a') + "$|" + kDb + "c$|", 1, 79, -1,
+       rep(78, 'a') + kDb + "+|c$|"},
+      {"joining at column 80 pads for a double-byte character", rep(79, 'a') + "$|" + kDb + "c$|", 1, 80, -1,
+       rep(79, 'a') + "=|" + kDb + "c$|"},
       {"joining a line that runs over several records", "ab$|" + rep(80, 'c') + "+|dd$|", 1, 3, -1,
        "ab" + rep(78, 'c') + "+|ccdd$|"},
   };
