@@ -107,6 +107,20 @@ int window_row_of_cursor() {
   return (s->cursor_line - s->top_line) + window_height * current_text * split_display + 1;
 }
 
+// Offers each modified text for saving before the editor ends. A save the
+// user asked for that fails would lose the text with the program: it is
+// reported and the editor stays, so the user can save elsewhere.
+bool offer_saves_before_leaving() {
+  for (int i = 0; i < text_count; ++i) {
+    int rc = ask_save_if_modified(i);
+    if (rc == 0) continue;
+    if (rc == 1) report_error();
+    quit_flag = 0;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int command_number(int16_t key) {
@@ -177,9 +191,6 @@ void command_loop() {
     // No more keys: the host has closed the input.
     if (byte < 0) return;
     dispatch_key(byte, ctrl_held());
-    if (quit_flag) {
-      for (int i = 0; i < text_count; ++i) ask_save_if_modified(i);
-      return;
-    }
+    if (quit_flag && offer_saves_before_leaving()) return;
   }
 }
