@@ -1,6 +1,7 @@
 #include "text/editing.h"
 
 #include <cstring>
+#include <vector>
 
 #include "text/cursor.h"
 
@@ -239,15 +240,78 @@ int insert_byte_at(LineRec* r, int p, unsigned char b, bool* placed) {
   }
 }
 
-void delete_char(LineRec* r, int p) {
-  if (r->length == 0 || p < 1 || p > ROW_WIDTH) return;
+namespace {
+
+// delete_char works through a line record by record: taking a character out
+// of a continued record pulls bytes from the front of the next, which is a
+// deletion there, and so on to the line's end. A line can run over many
+// thousands of records, so the nested deletions are kept on a work stack of
+// their own instead of the call stack.
+struct DeleteCall {
+  LineRec* r;
+  int p;
+};
+
+enum DeleteFrameKind { REPEAT_DELETE, PULL_BYTES };
+
+struct DeleteFrame {
+  DeleteFrameKind kind;
+  LineRec* r;
+  int p;           // REPEAT_DELETE: the column deleted again
+  int left;        // REPEAT_DELETE: deletions still to come
+  LineRec* next;   // PULL_BYTES: the record the bytes come from
+  int f;           // PULL_BYTES: r's fill so far
+  bool stop;       // PULL_BYTES: the pulled CR ended the line's refill
+};
+
+// Refills fr.r from the front of fr.next. Gives true with *call set when a
+// deletion at the front of fr.next must run before it goes on.
+bool pull_bytes(DeleteFrame& fr, DeleteCall* call) {
+  const int w = tab_width();
+  LineRec* r = fr.r;
+  LineRec* next = fr.next;
+  while (!fr.stop && fr.f < ROW_WIDTH) {
+    if (next->length == 0) break;
+    unsigned char b = next->text[0];
+    if (b == CR) {
+      r->text[fr.f++] = CR;
+      next->text[0] = SPACE;
+      fr.stop = true;
+    } else if (b == TAB) {
+      do r->text[fr.f++] = TAB;
+      while (fr.f % w != 0 && fr.f < ROW_WIDTH);
+    } else if (is_lead_byte(b) && next->length >= 2) {
+      if (fr.f == ROW_WIDTH - 1) {
+        r->padded = 1;
+        break;
+      }
+      r->text[fr.f++] = b;
+      r->text[fr.f++] = next->text[1];
+    } else {
+      r->text[fr.f++] = b;
+    }
+    *call = {next, 1};
+    return true;
+  }
+  r->length = static_cast<int16_t>(fr.f);
+  std::memset(r->text + fr.f, SPACE, ROW_WIDTH - fr.f);
+  if (next->length == 0) remove_after(r, next);
+  return false;
+}
+
+// Starts deleting the character at column p of r. Gives true with *call set
+// when a nested deletion must run next (pushing a frame that goes on after
+// it when there is more to do).
+bool begin_delete(LineRec* r, int p, std::vector<DeleteFrame>& stack, DeleteCall* call) {
+  if (r->length == 0 || p < 1 || p > ROW_WIDTH) return false;
   const int w = tab_width();
   if (r->text[p - 1] == TAB) {
     int e = p;
     while (e < ROW_WIDTH && r->text[e] == TAB && e % w != 0) e++;
     std::memset(r->text + p - 1, SPACE, e - p + 1);
-    for (int i = 0; i < e - p + 1; ++i) delete_char(r, p);
-    return;
+    if (e > p) stack.push_back({REPEAT_DELETE, r, p, e - p, nullptr, 0, false});
+    *call = {r, p};
+    return true;
   }
   bool lead = lead_at(r, p);
   int t = find_tab(r, lead ? p + 2 : p);
@@ -261,60 +325,64 @@ void delete_char(LineRec* r, int p) {
     }
     // The tab began on a stop and now passes it: the text behind it goes
     // back by a whole tab.
-    if ((t - 1) % w == 0) delete_char(r, t);
-    return;
+    if ((t - 1) % w == 0) {
+      *call = {r, t};
+      return true;
+    }
+    return false;
   }
   if (!r->continued) {
-    if (p > r->length) return;
+    if (p > r->length) return false;
     if (r->text[p - 1] == CR && p == r->length && r->next) {
       int old = r->length;
       r->text[p - 1] = SPACE;
       r->length = ROW_WIDTH;
       r->continued = 1;
       r->padded = 0;
-      for (int i = 0; i < ROW_WIDTH + 1 - old; ++i) delete_char(r, p);
-      return;
+      int count = ROW_WIDTH + 1 - old;
+      if (count > 1) stack.push_back({REPEAT_DELETE, r, p, count - 1, nullptr, 0, false});
+      *call = {r, p};
+      return true;
     }
     int n = lead ? 2 : 1;
     std::memmove(r->text + p - 1, r->text + p - 1 + n, r->length - (p - 1 + n));
     r->length = static_cast<int16_t>(r->length - n);
     std::memset(r->text + r->length, SPACE, n);
-    return;
+    return false;
   }
-  if (p > r->length) return;  // the filler of a padded record
+  if (p > r->length) return false;  // the filler of a padded record
   int n = lead ? 2 : 1;
   int kept = r->length;
   std::memmove(r->text + p - 1, r->text + p - 1 + n, kept - (p - 1 + n));
-  int f = kept - n;
   r->padded = 0;
-  LineRec* next = r->next;
-  while (f < ROW_WIDTH) {
-    if (next->length == 0) break;
-    unsigned char b = next->text[0];
-    if (b == CR) {
-      r->text[f++] = CR;
-      next->text[0] = SPACE;
-      delete_char(next, 1);
-      break;
+  stack.push_back({PULL_BYTES, r, 0, 0, r->next, kept - n, false});
+  if (pull_bytes(stack.back(), call)) return true;
+  stack.pop_back();
+  return false;
+}
+
+// Goes on with a frame after its nested deletion has finished.
+bool resume_delete(DeleteFrame& fr, DeleteCall* call) {
+  if (fr.kind == PULL_BYTES) return pull_bytes(fr, call);
+  if (fr.left == 0) return false;
+  fr.left--;
+  *call = {fr.r, fr.p};
+  return true;
+}
+
+}  // namespace
+
+void delete_char(LineRec* r, int p) {
+  std::vector<DeleteFrame> stack;
+  DeleteCall call{r, p};
+  bool pending = true;
+  for (;;) {
+    if (pending) {
+      pending = begin_delete(call.r, call.p, stack, &call);
+      if (pending) continue;
     }
-    if (b == TAB) {
-      do r->text[f++] = TAB;
-      while (f % w != 0 && f < ROW_WIDTH);
-      delete_char(next, 1);
-    } else if (is_lead_byte(b) && next->length >= 2) {
-      if (f == ROW_WIDTH - 1) {
-        r->padded = 1;
-        break;
-      }
-      r->text[f++] = b;
-      r->text[f++] = next->text[1];
-      delete_char(next, 1);
-    } else {
-      r->text[f++] = b;
-      delete_char(next, 1);
-    }
+    if (stack.empty()) return;
+    pending = resume_delete(stack.back(), &call);
+    if (!pending) stack.pop_back();
   }
-  r->length = static_cast<int16_t>(f);
-  std::memset(r->text + f, SPACE, ROW_WIDTH - f);
-  if (next->length == 0) remove_after(r, next);
 }

@@ -225,3 +225,22 @@ TEST_F(EditingTest, SplitRefusedWhenMemoryIsFull) {
   EXPECT_SLOT_OK(*current_slot);
   set_far_heap_budget(saved);
 }
+
+// A line of a hundred thousand records: the deletion at its front reflows
+// every record behind it without running out of call stack.
+TEST_F(EditingTest, DeleteAtTheFrontOfAVeryLongLine) {
+  constexpr int records = 100000;
+  std::string desc;
+  desc.reserve(records * 82);
+  for (int i = 0; i < records - 1; ++i) desc += rep(79, 'a') + "b+|";
+  desc += "z";
+  build_text(0, desc);
+  delete_char(current_slot->first, 1);
+  EXPECT_SLOT_OK(*current_slot);
+  const LineRec* first = current_slot->first;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->text), 80), rep(78, 'a') + "ba");
+  // The last record gave up its only byte and is gone.
+  EXPECT_EQ(current_slot->line_count, records - 1);
+  EXPECT_EQ(current_slot->last->length, 80);
+  EXPECT_EQ(current_slot->last->text[79], 'z');
+}
