@@ -11,6 +11,7 @@
 #include "screen/text_window.h"
 #include "system/command_interpreter.h"
 #include "system/environment.h"
+#include "system/frontend.h"
 #include "system/std_output.h"
 #include "text/cursor.h"
 #include "text/text_store.h"
@@ -90,6 +91,8 @@ void not_available() { beep(); }
 bool open_notice(int x, int y, int width, const char* text) {
   if (popup_open_framed(x, y, width, 1, wincolor) != 0) return false;
   put_string(text);
+  // Shown now: a long save or print reads no key before it ends.
+  frontend_wait_point();
   return true;
 }
 

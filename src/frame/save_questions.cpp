@@ -5,6 +5,7 @@
 #include "files/writer.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
+#include "system/frontend.h"
 #include "text/text_store.h"
 
 namespace {
@@ -35,7 +36,10 @@ int ask_save_if_modified(int slot) {
   if (answer != 1) return 0;
 
   bool notice = popup_open_framed(35, 13, 10, 1, wincolor) == 0;
-  if (notice) put_string(writing_notice);
+  if (notice) {
+    put_string(writing_notice);
+    frontend_wait_point();  // seen during a long save, which reads no key
+  }
   int result = save_text_file(s->first, s->line_count, s->path, s->tab_width);
   if (notice) popup_close_framed();
   if (result == 0) s->modified = 0;
