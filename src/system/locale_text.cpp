@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/jis_unicode.h"
+
 namespace {
 
 int forced_encoding = -1;
@@ -16,10 +18,6 @@ iconv_t open_cd(const char* to, const char* from) { return iconv_open(to, from);
 // behind it is built once.
 iconv_t cd_sjis_utf8() {
   static iconv_t cd = open_cd("UTF-8", "CP932");
-  return cd;
-}
-iconv_t cd_utf8_sjis() {
-  static iconv_t cd = open_cd("CP932", "UTF-8");
   return cd;
 }
 iconv_t cd_sjis_eucjp() {
@@ -83,54 +81,6 @@ bool from_sjis(iconv_t cd, const char* s, std::size_t n, std::string& out, char 
   return clean;
 }
 
-int decode_utf8(const unsigned char* s, std::size_t n, std::size_t& i, char32_t& c) {
-  unsigned char b = s[i];
-  int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (len == 0 || i + len > n) return 0;
-  c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < len; ++k) {
-    if ((s[i + k] & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (s[i + k] & 0x3F);
-  }
-  static const char32_t min_of[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < min_of[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  i += len;
-  return len;
-}
-
-void encode_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The JIS reading of the characters Microsoft's table maps elsewhere.
-char32_t jis_twin(char32_t c) {
-  switch (c) {
-    case 0x301C: return 0xFF5E;  // WAVE DASH
-    case 0x2016: return 0x2225;  // DOUBLE VERTICAL LINE
-    case 0x2212: return 0xFF0D;  // MINUS SIGN
-    case 0x00A2: return 0xFFE0;  // CENT SIGN
-    case 0x00A3: return 0xFFE1;  // POUND SIGN
-    case 0x00AC: return 0xFFE2;  // NOT SIGN
-    case 0x2014: return 0x2015;  // EM DASH
-    case 0x00A6: return 0xFFE4;  // BROKEN BAR
-    default: return c;
-  }
-}
-
 const char* locale_name() {
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* v = std::getenv(var);
@@ -175,19 +125,6 @@ bool sjis_to_utf8(const char* s, std::size_t n, std::string& out, char bad) {
   return from_sjis(cd_sjis_utf8(), s, n, out, bad);
 }
 
-int unicode_to_sjis(char32_t c, unsigned char* out) {
-  c = jis_twin(c);
-  if (c < 0x80) {
-    out[0] = static_cast<unsigned char>(c);
-    return 1;
-  }
-  std::string u, s;
-  encode_utf8(c, u);
-  if (!convert_all(cd_utf8_sjis(), u.data(), u.size(), s) || s.empty() || s.size() > 2) return 0;
-  std::memcpy(out, s.data(), s.size());
-  return static_cast<int>(s.size());
-}
-
 bool utf8_to_sjis(const char* s, std::size_t n, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   std::size_t i = 0;
@@ -197,9 +134,11 @@ bool utf8_to_sjis(const char* s, std::size_t n, std::string& out) {
       continue;
     }
     char32_t c;
-    if (!decode_utf8(p, n, i, c)) return false;
+    int step = decode_utf8(p + i, n - i, &c);
+    if (step <= 0) return false;
+    i += static_cast<std::size_t>(step);
     unsigned char b[2];
-    int len = unicode_to_sjis(c, b);
+    int len = unicode_to_cp932(c, b);
     if (!len) return false;
     out.append(reinterpret_cast<char*>(b), len);
   }

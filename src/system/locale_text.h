@@ -23,8 +23,6 @@ bool sjis_to_utf8(const char* s, std::size_t n, std::string& out, char bad = '?'
 // CP932 code of their JIS twin. false, with `out` undefined, when the input
 // is not UTF-8 or a character has no CP932 form.
 bool utf8_to_sjis(const char* s, std::size_t n, std::string& out);
-// One Unicode code point to its CP932 bytes (1 or 2); 0 when it has none.
-int unicode_to_sjis(char32_t c, unsigned char* out);
 
 // Shift-JIS to the locale encoding (unconvertible bytes as '?').
 void sjis_to_locale(const char* s, std::size_t n, std::string& out);

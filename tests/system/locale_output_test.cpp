@@ -8,6 +8,7 @@
 #include "system/far_heap.h"
 #include "system/host_fixture.h"
 #include "system/host_options.h"
+#include "system/jis_unicode.h"
 #include "system/locale_text.h"
 #include "system/std_output.h"
 
@@ -59,9 +60,9 @@ TEST(LocaleText, Utf8ToShiftJisWithJisTwins) {
   out.clear();
   EXPECT_FALSE(utf8_to_sjis("\xC0\xAF", 2, out)) << "overlong form";
   unsigned char b[2];
-  EXPECT_EQ(unicode_to_sjis(U'表', b), 2);
+  EXPECT_EQ(unicode_to_cp932(U'表', b), 2);
   EXPECT_EQ(b[1], 0x5C);
-  EXPECT_EQ(unicode_to_sjis(0x1F600, b), 0);
+  EXPECT_EQ(unicode_to_cp932(0x1F600, b), 0);
 }
 
 class LocaleEnv : public ::testing::Test {
