@@ -5,44 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "files/loader.h"
+#include "sample_text.h"
 #include "files/writer.h"
 #include "system/dos_path.h"
 #include "system/printer.h"
 
 namespace {
-
-constexpr std::size_t FILE_BYTES = 20u << 20;
-
-// Lines of 20 to 120 bytes: ASCII, kanji, half-width katakana and tabs.
-std::string make_text() {
-  std::mt19937 rng(4242);
-  std::string text;
-  text.reserve(FILE_BYTES + 200);
-  while (text.size() < FILE_BYTES) {
-    std::size_t len = 20 + rng() % 101;
-    std::string line;
-    while (line.size() < len) {
-      unsigned r = rng() % 16;
-      if (r < 7) {
-        line += static_cast<char>('a' + rng() % 26);
-      } else if (r < 13) {
-        line += static_cast<char>(0x88 + rng() % 0x10);
-        line += static_cast<char>(0x40 + rng() % 0x3F);
-      } else if (r < 15) {
-        line += static_cast<char>(0xB1 + rng() % 0x20);
-      } else {
-        line += '\t';
-      }
-    }
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
 
 // The text loaded once into records, and a directory to save it in.
 struct Loaded {
@@ -52,7 +23,7 @@ struct Loaded {
     if (!mkdtemp(tmpl)) std::abort();
     dir = tmpl;
     std::string in = dir + "/in.txt";
-    std::string text = make_text();
+    std::string text = make_sample_text(4242);
     FILE* f = std::fopen(in.c_str(), "wb");
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
     std::fclose(f);
@@ -79,7 +50,7 @@ void BM_SaveTwentyMegabytes(benchmark::State& state) {
       break;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_BYTES));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
 }
 BENCHMARK(BM_SaveTwentyMegabytes)->Unit(benchmark::kMillisecond);
 
@@ -96,7 +67,7 @@ void BM_PrintTwentyMegabytesToAFile(benchmark::State& state) {
     }
   }
   sys_printer_set_target(nullptr);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_BYTES));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
 }
 BENCHMARK(BM_PrintTwentyMegabytesToAFile)->Unit(benchmark::kMillisecond);
 
