@@ -109,15 +109,17 @@ TEST_F(TerminalInTmux, AFatalSignalGivesTheTerminalBack) {
   std::string inner = "echo $$ > pid; exec " + shell_quoted(binary) + " -s a.txt";
   std::string script = "cd " + shell_quoted(dir.string()) + " && printf 'BEFORE-MARK\\n' && HOME=" +
                        shell_quoted(dir.string()) + " SEKIRA=" + shell_quoted(dir.string()) + " sh -c " +
-                       shell_quoted(inner) + "; echo END-RC=$?; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 60";
+                       shell_quoted(inner) + "; echo END-RC=$?; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; echo STTY-DONE; sleep 60";
   run(tmux + "new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
   ASSERT_TRUE(wait_for("abc")) << screen();
   int pid = 0;
   std::ifstream(dir / "pid") >> pid;
   ASSERT_GT(pid, 0);
   kill(pid, SIGTERM);
-  ASSERT_TRUE(wait_for("END-RC=143")) << screen();
+  // The stty line comes after the exit status: wait for all of it.
+  ASSERT_TRUE(wait_for("STTY-DONE")) << screen();
   std::string shown = screen();
+  EXPECT_NE(shown.find("END-RC=143"), std::string::npos) << shown;
   EXPECT_EQ(shown.rfind("BEFORE-MARK\n", 0), 0u) << "the main screen is back:\n" << shown;
   EXPECT_NE(shown.find("\nicanon\n"), std::string::npos) << "line editing is back:\n" << shown;
 }
