@@ -114,17 +114,16 @@ void status_position(int i) {
   begin_field(i, 3);
   put_number(static_cast<uint32_t>(s.cursor_column), 2);
   // Records beyond 99999 borrow the blank columns on either side of the
-  // field rather than show a wrong number.
+  // field rather than show a wrong number; those columns are written every
+  // time, so a shorter number leaves no digit of a longer one behind.
   uint32_t line = static_cast<uint32_t>(s.cursor_line);
-  if (line <= 99999) {
-    view_locate(9, status_row(i));
-    put_number(line, 5);
-  } else if (line <= 999999) {
-    view_locate(9, status_row(i));
-    put_number(line, 6);
-  } else {
-    view_locate(8, status_row(i));
+  view_locate(8, status_row(i));
+  if (line > 999999) {
     put_number(line, 7);
+  } else {
+    put_char(' ');
+    put_number(line, line > 99999 ? 6 : 5);
+    if (line <= 99999) put_char(' ');
   }
   end_field();
 }

@@ -291,6 +291,26 @@ TEST_F(TextWindowTest, PositionFieldsAndLargeLineNumbers) {
   }
 }
 
+TEST_F(TextWindowTest, ShorterLineNumberLeavesNoDigitOfALongerOneBehind) {
+  make_text(0, {""});
+  status_frame(0);
+  slots[0].cursor_column = 5;
+  struct Step {
+    LineNo line;
+    std::string shown;  // columns 8-14
+  } steps[] = {
+      {1234567, "1234567"}, {123456, " 123456"}, {99999, " 99999 "},
+      {42, " 00042 "},      {7654321, "7654321"}, {100000, " 100000"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.line);
+    slots[0].cursor_line = st.line;
+    status_position(0);
+    EXPECT_EQ(row_text(0, 8, 7), st.shown);
+    for (int c = 8; c <= 14; ++c) ASSERT_EQ(attr_at(c, 0), 0x65) << c;
+  }
+}
+
 TEST_F(TextWindowTest, ModeFieldsAloneTouchOnlyTheirColumns) {
   make_text(0, {""});
   slots[0].insert_mode = 0;
