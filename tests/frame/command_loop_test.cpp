@@ -11,6 +11,7 @@
 #include "screen/popup.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
+#include "system/console.h"
 #include "system/keys.h"
 #include "system/video.h"
 #include "text/text_store.h"
@@ -220,4 +221,71 @@ TEST_F(CommandLoopTest, LoopWithoutAnyTextReturns) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(text_count, 0);
   open_first_text = nullptr;
+}
+
+// Where the hardware cursor stands each time the loop waits for a key: on
+// the cursor's cell of the current text's window, below its status row.
+namespace {
+
+struct Seen {
+  int byte, row, column;
+  bool visible;
+};
+std::vector<Seen> seen;
+
+void note_cursor(int byte) {
+  const ConsoleState& c = console_state();
+  seen.push_back({byte, c.row, c.column, c.cursor_visible});
+}
+
+}  // namespace
+
+TEST_F(CommandLoopTest, CursorStandsOnTheCurrentWindowsCell) {
+  for (int split : {1, 0}) {
+    SCOPED_TRACE(split);
+    build_text(1, "one$|two$|three");
+    place_cursor(2, 3);
+    build_text(0, "a$|b$|cdefg$|h");
+    place_cursor(3, 5);
+    text_count = 2;
+    split_display = static_cast<int16_t>(split);
+    // F6 makes the second text current, F8 leaves.
+    region_key_command[0] = [] {
+      current_text = 1;
+      current_slot = &slots[1];
+    };
+    region_key_command[2] = [] {
+      slots[0].modified = slots[1].modified = 0;
+      quit_flag = 1;
+    };
+    seen.clear();
+    sys_set_key_queue_observer(note_cursor);
+    std::string keys = "x\x1C\x26y\x1C\x28";
+    sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
+    command_loop();
+    sys_set_key_queue_observer(nullptr);
+    sys_clear_key_queue();
+    int second_row = split ? 12 + 1 : 1;  // below the second window's status row
+    const Seen want[] = {
+        {'x', 3, 4, true},
+        {0x1C, 3, 5, true},
+        {0x26, 3, 5, false},  // the code byte is read with the cursor hidden
+        {'y', second_row + 1, 2, true},
+        {0x1C, second_row + 1, 3, true},
+        {0x28, second_row + 1, 3, false},
+    };
+    ASSERT_EQ(seen.size(), std::size(want));
+    for (size_t i = 0; i < seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[i].byte, want[i].byte);
+      EXPECT_EQ(seen[i].row, want[i].row);
+      EXPECT_EQ(seen[i].column, want[i].column);
+      EXPECT_EQ(seen[i].visible, want[i].visible);
+    }
+    if (split) {
+      EXPECT_EQ(window_height, 12);
+    }
+    window_height = 24;
+    free_text(1);
+  }
 }

@@ -54,6 +54,9 @@ TEST_F(CursorTest, VerticalMoves) {
       {"free: down onto a short line keeps the column", (rep(60, 'x') + "$|abc$|"), 1, 1, 40, line_down, 2, 40},
       {"down into a tab goes to the stop before it", "abcdefgh$|ab~~~~~~x$|", 0, 1, 6, line_down, 2, 1},
       {"up into the middle of a tab", "ab~~~~~~x~~~~~~~y$|abcdefghijklmnopqrs", 0, 2, 13, line_up, 1, 9},
+      // the stop before the cursor is the second half of a character before the tab
+      {"down into a tab whose stop halves a character", ("abcdefghijklmnopqrs$|abcdefg" + kDb + "~~~~~~~x"), 0, 1,
+       12, line_down, 2, 8},
       {"down onto a second half steps back", ("abcdefgh$|" + db5), 0, 1, 6, line_down, 2, 5},
       {"down from column 80 onto a padded record", (rep(80, 'z') + "+|" + padded), 1, 1, 80, line_down, 2, 79},
       {"free: up from column 80 onto a padded record", padded, 1, 2, 80, line_up, 1, 79},
@@ -104,6 +107,10 @@ TEST_F(CursorTest, HorizontalMoves) {
       {"free: right over the character at 79 of a padded record", (rep(77, 'a') + kDb + "=|b"), 1, 1, 78,
        char_right, 2, 1},
       {"left from column 1 onto a padded record", padded, 0, 2, 1, char_left, 1, 79},
+      {"left from column 1 onto a full record ending in a double-byte character", (rep(78, 'a') + kDb + "+|b"), 0,
+       2, 1, char_left, 1, 79},
+      {"left from column 1 onto a full record ending in a tab", (rep(72, 'a') + "~~~~~~~~+|b"), 0, 2, 1, char_left,
+       1, 73},
       {"right over the last tab of a full record", (rep(72, 'a') + "~~~~~~~~+|b"), 0, 1, 73, char_right, 2, 1},
       {"right over the last tab of the text stays", (rep(72, 'a') + "~~~~~~~~"), 0, 1, 73, char_right, 1, 73},
       // A full last record (left by a failed allocation) has no column 81.
