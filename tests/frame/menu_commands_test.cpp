@@ -15,12 +15,14 @@
 
 #include "config/settings.h"
 #include "screen/popup.h"
+#include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "system/console.h"
 #include "system/dos_path.h"
 #include "system/frontend.h"
 #include "system/headless.h"
 #include "system/host_options.h"
+#include "system/keys.h"
 #include "system/printer.h"
 #include "system/std_output.h"
 #include "system/video.h"
@@ -611,6 +613,150 @@ TEST_F(MenuCommands, SaveQuestionGivesAFailedSaveBack) {
   EXPECT_EQ(popup_stack.count, 1);  // the writing notice is closed again
   EXPECT_EQ(console_take_bells(), 0);  // reporting is the caller's
   expect_keys_used();
+}
+
+// The windows above the main window, as each queued key was read.
+struct WindowSeen {
+  int x, y, width, height, attr;
+  bool operator==(const WindowSeen&) const = default;
+};
+
+std::vector<std::vector<WindowSeen>>& windows_seen() {
+  static std::vector<std::vector<WindowSeen>> seen;
+  return seen;
+}
+
+void record_windows(int byte) {
+  snapshot_observer(byte);
+  std::vector<WindowSeen> open;
+  for (int i = 1; i < popup_stack.count; ++i) {
+    const ScreenView* v = popup_stack.entries[i].view;
+    open.push_back(WindowSeen{v->left, v->top, v->width, v->height, v->attr & 0xFF});
+  }
+  windows_seen().push_back(open);
+}
+
+// Keys read ahead of the headless input, each one recording the screen.
+void queue_keys(const std::string& bytes) {
+  sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), 0);
+  snapshots().clear();
+  windows_seen().clear();
+  sys_set_key_queue_observer(record_windows);
+}
+
+void stop_recording() {
+  sys_set_key_queue_observer(nullptr);
+  sys_clear_key_queue();
+}
+
+std::string padded(const char* utf8, int width) {
+  std::string text = sj(utf8);
+  text.resize(width, ' ');
+  return text;
+}
+
+TEST_F(MenuCommands, EachMenuOpensUnderItsLabelWithItsItems) {
+  open_one({"abc"});
+  const int attr = wincolor & 0xFF;
+  struct Case {
+    int code;
+    int column;
+    int width;
+    std::vector<const char*> items;  // UTF-8
+  } cases[] = {
+      {0x21, 4, 17, {"M/ ウインドウ変更", "O/ ウインドウ開", "C/ ウインドウ閉"}},
+      {0x22, 11, 29,
+       {"S/ カレントテキストをセーブ", "T/ カレントテキストを別セーブ", "L/ カレントテキストにロード",
+        "U/ 全テキストをセーブ", "A/ カレントテキストに追加", "I/ カレントテキストに挿入読",
+        "P/ カレントテキストを印刷"}},
+      {0x23, 18, 11, {"F/ 検    索", "R/ 連続置換", "S/ 確認置換"}},
+      {0x24, 25, 11, {"B/ 分割表示", "S/ 挿入入力", "D/ 段付入力", "J/ 自由移動", "T/ タブ桁数"}},
+      {0x25, 32, 9, {"S/ シェル", "E/ 終  了"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    queue_keys("\x1B");
+    function_key_menu(c.code);
+    stop_recording();
+    const int n = static_cast<int>(c.items.size());
+    ASSERT_EQ(windows_seen().size(), 1u);
+    EXPECT_EQ(windows_seen()[0], (std::vector<WindowSeen>{{c.column, 15, c.width, n, attr}}));
+    const ScreenSnapshot& shown = snapshots()[0];
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(snapshot_row(shown, 15 + i, c.column, c.width), padded(c.items[i], c.width)) << "item " << i;
+      EXPECT_EQ(shown.attr(c.column, 15 + i), i == 0 ? ((attr + 4) & 0xFF) : attr) << "item " << i;
+    }
+    EXPECT_EQ(popup_stack.count, 1);
+    EXPECT_EQ(console_take_bells(), 0);
+  }
+}
+
+TEST_F(MenuCommands, SaveItemAsksInItsWindowAboveTheYesNoPrompt) {
+  open_one({"abc"});
+  slots[0].modified = 1;
+  const int attr = wincolor & 0xFF;
+  queue_keys("S\x1B");
+  text_menu();
+  stop_recording();
+  ASSERT_EQ(windows_seen().size(), 2u);
+  EXPECT_EQ(windows_seen()[1], (std::vector<WindowSeen>{{25, 13, 30, 1, attr}, {30, 17, 9, 2, attr}}));
+  EXPECT_EQ(snapshot_row(snapshots()[1], 13, 25, 30), padded("本当にセーブしてもよいですか？", 30));
+  EXPECT_EQ(snapshot_row(snapshots()[1], 17, 30, 9), padded("Y/ は  い", 9));
+  EXPECT_EQ(slots[0].modified, 1);
+}
+
+// The report of a failing save or print comes while the notice is still open.
+TEST_F(MenuCommands, WritingAndPrintingNoticesStandUnderTheErrorReport) {
+  const int attr = wincolor & 0xFF;
+  open_one({"abc"});
+  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\ONLY.TXT").c_str());
+  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  queue_keys("SYQ");
+  text_menu();
+  stop_recording();
+  ASSERT_EQ(windows_seen().size(), 3u);
+  EXPECT_EQ(windows_seen()[2], (std::vector<WindowSeen>{{35, 13, 10, 1, attr}, {26, 13, 28, 1, attr}}));
+  EXPECT_EQ(popup_stack.count, 1);
+
+  std::string printer = host_file("NODIR/printer.out");
+  sys_printer_set_target(printer.c_str());
+  queue_keys("PQ");
+  text_menu();
+  stop_recording();
+  sys_printer_set_target(nullptr);
+  ASSERT_EQ(windows_seen().size(), 2u);
+  EXPECT_EQ(windows_seen()[1], (std::vector<WindowSeen>{{37, 13, 6, 1, attr}, {26, 13, 28, 1, attr}}));
+  EXPECT_EQ(popup_stack.count, 1);
+}
+
+TEST_F(MenuCommands, SaveQuestionNamesTheTextInItsWindow) {
+  open_one({"abc"});
+  slots[0].modified = 1;
+  const int attr = wincolor & 0xFF;
+  queue_keys("\x1B");
+  EXPECT_EQ(ask_save_if_modified(0), 0);
+  stop_recording();
+  ASSERT_EQ(windows_seen().size(), 1u);
+  EXPECT_EQ(windows_seen()[0], (std::vector<WindowSeen>{{18, 5, 44, 2, attr}, {30, 10, 9, 2, attr}}));
+  // The name takes a field of 12 cells; the view wraps the rest.
+  EXPECT_EQ(snapshot_row(snapshots()[0], 5, 18, 44), padded("テキスト : ONLY.TXT     が修正されています。", 44));
+  EXPECT_EQ(snapshot_row(snapshots()[0], 6, 18, 44), padded("セーブしますか？", 44));
+  EXPECT_EQ(slots[0].modified, 1);
+}
+
+// A question that cannot be shown must not let the text be dropped unasked.
+TEST_F(MenuCommands, SaveQuestionWithoutAWindowIsAMemoryError) {
+  open_one({"abc"});
+  slots[0].modified = 1;
+  while (popup_stack.count < POPUP_LIMIT) ASSERT_EQ(popup_open_framed(1, 1, 2, 1, wincolor), 0);
+  error_code = 0;
+  EXPECT_EQ(ask_save_if_modified(0), 1);
+  EXPECT_EQ(error_code, ERR_MEMORY);
+  EXPECT_EQ(slots[0].modified, 1);
+  EXPECT_EQ(popup_stack.count, POPUP_LIMIT);
+  while (popup_stack.count > 1) popup_close_framed();
+  struct stat st;
+  EXPECT_NE(stat(host_file("ONLY.TXT").c_str(), &st), 0);
 }
 
 class ShellCommand : public MenuCommands {
