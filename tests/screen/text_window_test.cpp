@@ -103,6 +103,33 @@ TEST_F(TextWindowTest, RecordBytesBecomeCells) {
   expect_blank_rows(4, 23, 0xC1);
 }
 
+TEST_F(TextWindowTest, SingleAndDoubleByteCellsAtTheRowsEdges) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int column;              // where the checked cells begin
+    std::vector<uint16_t> cells;
+  } cases[] = {
+      {"0x80, 0xA0 and 0xFD-0xFF are single cells", "\x80" "A\xa0\xfd\xfe\xff\r", 0,
+       {0x0080, 0x0041, 0x00A0, 0x00FD, 0x00FE, 0x00FF, 0x001F}},
+      {"half-width katakana", "\xb1\xdf\xa1", 0, {0x00B1, 0x00DF, 0x00A1, 0x0020}},
+      {"second byte 0x5C", "\x95\x5c\\", 0, {sjis_cell(0x95, 0x5C), static_cast<uint16_t>(sjis_cell(0x95, 0x5C) | 0x80), 0x005C}},
+      {"double-byte character in columns 79 and 80", std::string(78, 'a') + "\x8a\xbf", 78,
+       {sjis_cell(0x8A, 0xBF), static_cast<uint16_t>(sjis_cell(0x8A, 0xBF) | 0x80)}},
+      {"a lead byte in column 80 has no pair", std::string(79, 'a') + "\x8a", 78, {0x0061, 0x0020}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill_planes(0x002E, 0x0001);
+    make_text(0, {c.bytes, ""});
+    draw_text_window(0);
+    for (std::size_t k = 0; k < c.cells.size(); ++k)
+      EXPECT_EQ(cell_at(c.column + static_cast<int>(k), 1), c.cells[k]) << k;
+    EXPECT_EQ(row_text(2, 0, 2), "\x04 ");
+    free_slot_lines(0);
+  }
+}
+
 TEST_F(TextWindowTest, EndMarkFollowsTheLastRecordsBytes) {
   make_text(0, {"abc\r", "def"});
   draw_text_window(0);
