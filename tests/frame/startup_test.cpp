@@ -174,6 +174,17 @@ TEST(StartupProcess, MemoryCheck) {
   EXPECT_EQ(r.out, "メモリが全然足りません。\n");
 }
 
+// Without a file nothing is open; ending there is a normal end.
+TEST(StartupProcess, NoFileNamedEndsNormally) {
+  TempDir dir;
+  dir.write("keys", "<ESC>");
+  for (const char* title_switch : {"-s", "-x"}) {
+    RunResult r = run_program(dir.path, {"--keys=keys", title_switch});
+    EXPECT_EQ(r.exit_code, 0) << title_switch;
+    EXPECT_EQ(r.out, "") << title_switch;
+  }
+}
+
 TEST(StartupProcess, FileThatCannotBeLoaded) {
   TempDir dir;
   // Enough for the start-up check, too little for this file's records.
