@@ -28,7 +28,9 @@ int title_window_open() {
   // デュアルファイル日本語スクリーンエディター
   centred(1, "\x83" "f\x83\x85\x83" "A\x83\x8b\x83t\x83@\x83" "C\x83\x8b\x93\xfa\x96{\x8c\xea\x83X\x83N\x83\x8a\x81["
              "\x83\x93\x83G\x83" "f\x83" "B\x83^\x81[");
-  centred(2, "\x81uSEKIRA\x81v");  // 「SEKIRA」
+  // 「SEKIRA」 stands at its fixed column, one left of the exact centre.
+  view_locate(19, 2);
+  put_string("\x81uSEKIRA\x81v");
   centred(3, "Copyright (c) 2026 the SEKIRA authors");
   centred(4, "Released under the MIT License");
   centred(5, "Version 2.31d");

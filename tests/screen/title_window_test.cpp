@@ -32,7 +32,7 @@ TEST_F(TitleWindowTest, ShowsItsLinesInsideAFrame) {
   EXPECT_EQ(row_text(9, 15, 50),
             "    \x83" "f\x83\x85\x83" "A\x83\x8b\x83t\x83@\x83" "C\x83\x8b\x93\xfa\x96{\x8c\xea\x83X\x83N\x83\x8a\x81["
             "\x83\x93\x83G\x83" "f\x83" "B\x83^\x81[    ");
-  EXPECT_EQ(row_text(10, 15, 50), std::string(20, ' ') + "\x81uSEKIRA\x81v" + std::string(20, ' '));
+  EXPECT_EQ(row_text(10, 15, 50), std::string(19, ' ') + "\x81uSEKIRA\x81v" + std::string(21, ' '));
   EXPECT_NE(row_text(11, 15, 50).find("the SEKIRA authors"), std::string::npos);
   EXPECT_NE(row_text(12, 15, 50).find("MIT License"), std::string::npos);
   EXPECT_EQ(row_text(13, 15, 50), std::string(18, ' ') + "Version 2.31d" + std::string(19, ' '));
