@@ -14,6 +14,7 @@
 #include "support/key_feed.h"
 #include "support/screen_snapshot.h"
 #include "system/console.h"
+#include "system/frontend.h"
 #include "system/std_output.h"
 
 namespace {
@@ -277,6 +278,20 @@ TEST_F(MenusTest, WindowThatCannotOpenGivesMinusOneAndReadsNothing) {
   EXPECT_EQ(copy_planes(), full);
   EXPECT_EQ(read_key(), '\r');
   while (popup_stack.count > 1) popup_close_framed();
+}
+
+// When the input has ended nobody can answer: the menu leaves as with ESC,
+// also in the middle of a double-byte character or a programmed key.
+TEST_F(MenusTest, EndOfInputLeavesAsWithEsc) {
+  if (frontend_headless()) GTEST_SKIP() << "keys come from a headless run of another test";
+  for (const std::string& keys : {std::string(), down(), std::string("\x82"), std::string("\x1C")}) {
+    feed_keys(keys);
+    EXPECT_EQ(menu_select(30, 8, three.data(), 10, 1, 3, 3, ATTR, 1), 0);
+    EXPECT_EQ(copy_planes(), before);
+    EXPECT_EQ(popup_stack.count, 1);
+  }
+  EXPECT_EQ(ask_yes_no(35, 12, ATTR), -1);
+  EXPECT_EQ(copy_planes(), before);
 }
 
 TEST_F(MenusTest, YesNoAnswers) {
