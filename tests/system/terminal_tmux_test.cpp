@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -53,10 +54,16 @@ class TerminalInTmux : public ::testing::Test {
   std::string screen() { return run(tmux + "capture-pane -p -t t"); }
   void keys(const std::string& k) { run(tmux + "send-keys -t t " + k); }
 
-  // Waits up to 10 seconds for text to appear on the screen.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
+  // Waits up to 30 seconds (a loaded machine) for text to appear on the
+  // screen. A frame may be read half drawn: wait for the last text a step
+  // draws, or for every text that is checked afterwards (wait_for_all).
+  bool wait_for(const std::string& text) { return wait_for_all({text}); }
+  bool wait_for_all(const std::vector<std::string>& texts) {
+    for (int i = 0; i < 300; ++i) {
+      std::string s = screen();
+      bool all = true;
+      for (const std::string& t : texts) all = all && s.find(t) != std::string::npos;
+      if (all) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -77,7 +84,11 @@ TEST_F(TerminalInTmux, ShowsTheEditorAndGivesTheTerminalBack) {
   ASSERT_TRUE(wait_for("BEFORE-MARK")) << screen();
   keys("Enter");
 
-  ASSERT_TRUE(wait_for("\xe3\x80\x8cSEKIRA\xe3\x80\x8d")) << "no title window:\n" << screen();  // 「SEKIRA」
+  // The key labels end the first frame (領域終 is the last); the title
+  // window and its frame come before them.
+  const std::string title = "\xe3\x80\x8cSEKIRA\xe3\x80\x8d";   // 「SEKIRA」
+  const std::string last_label = "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82";  // 領域終
+  ASSERT_TRUE(wait_for_all({title, "\xe2\x94\x8c\xe2\x94\x80", last_label})) << "no title window:\n" << screen();
   std::string shown = screen();
   EXPECT_EQ(shown.find("BEFORE-MARK"), std::string::npos) << "not on the alternate screen";
   EXPECT_NE(shown.find("\xe2\x94\x8c\xe2\x94\x80"), std::string::npos) << "frame line";  // ┌─
@@ -89,7 +100,7 @@ TEST_F(TerminalInTmux, ShowsTheEditorAndGivesTheTerminalBack) {
   keys("Space");
   const std::string kanji =
       "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88";  // 日本語のテキスト
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 300; ++i) {
     shown = screen();
     if (shown.find(kanji) != std::string::npos || shown.find("END-RC=") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -128,8 +139,10 @@ TEST_F(TerminalInTmux, TooSmallTerminalShowsANoticeUntilEnlarged) {
   std::string script = "cd " + shell_quoted(dir.string()) + " && HOME=" + shell_quoted(dir.string()) + " SEKIRA=" +
                        shell_quoted(dir.string()) + " " + shell_quoted(binary) + "; echo END-RC=$?; sleep 60";
   run(tmux + "new-session -d -s t -x 60 -y 20 " + shell_quoted("sh -c " + shell_quoted(script)));
-  ASSERT_TRUE(wait_for("80x25")) << screen();
-  EXPECT_NE(screen().find("60x20"), std::string::npos) << screen();
+  // The Japanese line is the notice's last; the size comes before it.
+  ASSERT_TRUE(wait_for("\xe5\xba\x83\xe3\x81\x92\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84"))  // 広げてください
+      << screen();
+  EXPECT_NE(screen().find("SEKIRA needs 80x25; this terminal is 60x20."), std::string::npos) << screen();
   run(tmux + "resize-window -t t -x 80 -y 25");
   ASSERT_TRUE(wait_for("\xe3\x80\x8cSEKIRA\xe3\x80\x8d")) << "not redrawn after the resize:\n" << screen();
 }
