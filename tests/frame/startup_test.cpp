@@ -158,6 +158,17 @@ TEST_F(CommandLine, KanjiNameWithBackslashByte) {
   EXPECT_STREQ(slots[0].base_name, "\x95\x5C.txt");
 }
 
+// Half-width katakana are single bytes: the backslash after one is a
+// separator, not a second byte.
+TEST_F(CommandLine, KanaDirectoryBeforeABackslash) {
+  dir.mkdir("\xEF\xBD\xB1");  // ｱ
+  dir.write("\xEF\xBD\xB1/m.txt", "x");
+  run({"\xB1\\m.txt"});
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(render_text(slots[0]), "x");
+  EXPECT_STREQ(slots[0].base_name, "m.txt");
+}
+
 TEST_F(CommandLine, NameTooLongForAPathIsRefused) {
   std::string name(PATH_CAPACITY, 'x');
   run({name.c_str()});
