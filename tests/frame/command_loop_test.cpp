@@ -289,3 +289,64 @@ TEST_F(CommandLoopTest, CursorStandsOnTheCurrentWindowsCell) {
     free_text(1);
   }
 }
+
+// Starting without a text: the opening command's result decides whether the
+// loop reports, leaves quietly or edits the text it opened.
+namespace {
+int open_result;
+bool open_loads;
+
+int fake_open(int slot) {
+  if (open_loads) {
+    build_text(slot, "new$|");
+    clear_slot(1 - slot);
+  }
+  if (open_result == 1) error_code = ERR_OPEN;
+  return open_result;
+}
+}  // namespace
+
+TEST_F(CommandLoopTest, LoopWithoutATextOpensOne) {
+  const struct {
+    const char* what;
+    int result;
+    bool loads;
+    int bells;           // the report beeps
+    int left_over;       // first key still unread after the loop
+    int16_t want_count;  // text_count afterwards
+  } cases[] = {
+      {"a failed open is reported, the report takes a key", 1, false, 1, 'z', 0},
+      {"a critical error ends the loop without a word", 2, false, 0, 'k', 0},
+      {"an opened text is edited", 0, true, 0, 'z', 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    free_text(0);
+    clear_slot(0);
+    clear_slot(1);
+    text_count = 0;
+    open_result = c.result;
+    open_loads = c.loads;
+    open_first_text = fake_open;
+    region_key_command[0] = [] {
+      current_slot->modified = 0;
+      quit_flag = 1;
+    };
+    console_take_bells();
+    // an opened text gets "k" typed into it, then F6 quits
+    std::string keys = c.loads ? "k\x1C\x26z" : "kz";
+    sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
+    window_height = 12;  // the loop sets the height itself
+    command_loop();
+    EXPECT_EQ(console_take_bells(), c.bells);
+    EXPECT_EQ(read_key(), c.left_over);
+    sys_clear_key_queue();
+    EXPECT_EQ(text_count, c.want_count);
+    if (c.loads) {
+      EXPECT_EQ(render_text(slots[0]), "knew$|");
+      EXPECT_EQ(current_slot, &slots[0]);
+      EXPECT_EQ(window_height, 24);
+    }
+  }
+  open_first_text = nullptr;
+}
