@@ -62,6 +62,14 @@ bool match_from(const std::string& pat, std::size_t p, const std::string& name, 
   return n == name.size();
 }
 
+// A host name holding a backslash cannot be named in a DOS path: the
+// backslash would split it.
+bool has_separator(const std::string& name) {
+  for (std::size_t i = 0; i < name.size(); i += char_len(name, i))
+    if (name[i] == '\\') return true;
+  return false;
+}
+
 bool pattern_matches(const std::string& pat, const std::string& name) {
   if (pat == "*.*") return true;
   return match_from(pat, 0, name, 0);
@@ -155,7 +163,7 @@ int dos_find_first(const char* pattern, int attribute, DosFind* f) {
     bool dots = host_name == "." || host_name == "..";
     if (host_name[0] == '.' && (!dots || r.depth == 0)) continue;
     std::string name = dots ? host_name : dos_name_of_host(host_name);
-    if (!pattern_matches(pat, name)) continue;
+    if (has_separator(name) || !pattern_matches(pat, name)) continue;
     struct stat es;
     if (stat((base + host_name).c_str(), &es) != 0) continue;
     DosFindState::Entry entry{name, 0, 0};

@@ -36,6 +36,16 @@ std::vector<std::string> host_components(const std::string& path) {
   return parts;
 }
 
+// UTF-8 host text to Shift-JIS. CP932 puts the yen sign on the backslash,
+// but in a host name it is a character, not the separator of a DOS path:
+// it becomes the full-width yen, which the case-blind lookup finds again.
+bool host_utf8_to_sjis(const char* s, std::size_t n, std::string& out) {
+  std::string text(s, n);
+  for (std::size_t at = 0; (at = text.find("\xC2\xA5", at)) != std::string::npos; at += 3)
+    text.replace(at, 2, "\xEF\xBF\xA5");
+  return utf8_to_sjis(text.data(), text.size(), out);
+}
+
 std::string host_cwd() {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) return "/";
@@ -251,14 +261,14 @@ int host_to_dos_path(const char* host_path, std::string& dos_path) {
 
 std::string dos_name_of_host(const std::string& host_name) {
   std::string sjis;
-  if (utf8_to_sjis(host_name.data(), host_name.size(), sjis)) return sjis;
+  if (host_utf8_to_sjis(host_name.data(), host_name.size(), sjis)) return sjis;
   return host_name;
 }
 
 int host_text_to_dos(const char* text, std::string& out) {
   if (text[0] == '/') return host_to_dos_path(text, out);
   std::string sjis;
-  if (!utf8_to_sjis(text, std::strlen(text), sjis)) sjis = text;
+  if (!host_utf8_to_sjis(text, std::strlen(text), sjis)) sjis = text;
   out.clear();
   for (std::size_t i = 0; i < sjis.size(); ++i) {
     auto b = static_cast<unsigned char>(sjis[i]);

@@ -125,6 +125,7 @@ int take_option(const std::string& word) {
       return 1;
     }
     host_options.heap = bytes;
+    host_options.heap_given = true;
     return -1;
   }
   if (name == "drive") {
@@ -165,7 +166,7 @@ int take_host_options(int argc, char** argv, std::vector<std::string>& dos_words
       return 1;
     }
   }
-  if (host_options.heap) set_far_heap_budget(host_options.heap);
+  if (host_options.heap_given) set_far_heap_budget(host_options.heap);
   dos_words.clear();
   for (const auto& w : words) {
     std::string dos;

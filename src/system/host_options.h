@@ -10,7 +10,8 @@ struct HostOptions {
   std::string vram_file;    // --vram=FILE: binary dumps
   std::string printer;      // --printer=PATH or |COMMAND; empty: the default
   bool printer_given = false;
-  unsigned long long heap = 0;  // --heap=BYTES; 0: the default budget
+  unsigned long long heap = 0;  // --heap=BYTES
+  bool heap_given = false;      // else the default budget
   std::vector<std::pair<char, std::string>> drives;  // --drive=L:DIR
 };
 

@@ -74,6 +74,17 @@ TEST_F(DosFiles, DriveRootHasNoDotEntries) {
   EXPECT_EQ(listing("B:..\\*.txt", 0), "A.TXT b.txt \x95\x5C.TXT");
 }
 
+TEST_F(DosFiles, NamesThatADosPathCannotSplit) {
+  // The yen sign is a character of the name, not the backslash that CP932
+  // puts at its place; a host name with a real backslash is not listed.
+  dir.write("DOC/\xC2\xA5" "100.txt", "yen");  // ¥100.txt
+  dir.write("DOC/a\\b", "");
+  EXPECT_EQ(listing(d + "\\DOC\\*.*", 0), "\x81\x8F" "100.txt");
+  EXPECT_EQ(dos_file_exists((d + "\\DOC\\\x81\x8F" "100.txt").c_str()), 1);
+  EXPECT_EQ(dos_rename((d + "\\DOC\\\x81\x8F" "100.txt").c_str(), (d + "\\DOC\\y.txt").c_str()), 0);
+  EXPECT_EQ(dir.read("DOC/y.txt"), "yen");
+}
+
 TEST_F(DosFiles, DeleteRenameExists) {
   EXPECT_EQ(dos_file_exists((d + "\\A.TXT").c_str()), 1);
   EXPECT_EQ(dos_file_exists((d + "\\a.txt").c_str()), 1);

@@ -121,6 +121,20 @@ TEST_F(DosPath, HostWordsToDosView) {
   EXPECT_EQ(host_text_to_dos("/etc/x", out), -1) << "no drive holds it";
 }
 
+TEST_F(DosPath, YenSignInAHostNameIsNoSeparator) {
+  const std::string yen_name = "\xC2\xA5" "100.txt";  // ¥100.txt
+  const std::string dos_name = "\x81\x8F" "100.txt";  // ￥100.txt
+  dir.write(yen_name, "");
+  EXPECT_EQ(dos_name_of_host(yen_name), dos_name);
+  EXPECT_EQ(host_of(dir.dos("") + "\\" + dos_name), dir.host(yen_name));
+  std::string d;
+  ASSERT_EQ(host_to_dos_path(dir.host(yen_name).c_str(), d), 0);
+  EXPECT_EQ(d, dir.dos("") + "\\" + dos_name);
+  ASSERT_EQ(host_text_to_dos(yen_name.c_str(), d), 0);
+  EXPECT_EQ(d, dos_name);
+  EXPECT_EQ(host_of(d), dir.host(yen_name));
+}
+
 TEST(DosNames, CaseBlindEquality) {
   EXPECT_TRUE(dos_name_equal("memo.txt", "MEMO.TXT"));
   EXPECT_FALSE(dos_name_equal("memo.txt", "MEMO.TX"));

@@ -212,6 +212,12 @@ TEST_F(HostOptionsTest, OptionsAreTakenOutAndWordsConverted) {
   EXPECT_EQ(words, expected);
 }
 
+TEST_F(HostOptionsTest, HeapOfNoBytesIsABudgetToo) {
+  ASSERT_EQ(take({"--heap=0"}), -1);
+  EXPECT_EQ(far_heap_budget(), 0u);
+  EXPECT_EQ(far_heap_free(), 0u);
+}
+
 TEST_F(HostOptionsTest, MalformedOptionsEndWithCodeOne) {
   for (const char* bad : {"--bogus", "--keys", "--keys=", "--heap=", "--heap=12q", "--heap=x", "--drive=1:/tmp",
                           "--drive=B", "--drive=B:/no/such/dir", "--help=x"}) {
