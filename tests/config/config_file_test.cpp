@@ -210,6 +210,20 @@ TEST_F(ConfigFromEnvironment, HostFormPath) {
   EXPECT_EQ(tab_after_reading(), 6);
 }
 
+// Only single-byte letters are upper-cased, and a 0x5C that is the second
+// byte of a character is no separator at the end of the path.
+TEST_F(ConfigFromEnvironment, DoubleByteDirectoryNamesStayWhole) {
+  // ャ is 0x83 0x62 (second byte "b"), 表 is 0x95 0x5C.
+  for (const char* name : {"cfg\xE3\x83\xA3", "\xE8\xA1\xA8"}) {
+    dir.mkdir(name);
+    dir.write(std::string(name) + "/SEKIRA.CFG", "tabsize = 5;");
+    setenv("SEKIRA", dir.host(name).c_str(), 1);
+    EXPECT_EQ(tab_after_reading(), 5) << name;
+    setenv("SEKIRA", (dir.host(name) + "/").c_str(), 1);
+    EXPECT_EQ(tab_after_reading(), 5) << name;
+  }
+}
+
 TEST_F(ConfigFromEnvironment, CurrentDirectoryComesFirst) {
   dir.write("work/SEKIRA.CFG", "tabsize = 3;");
   setenv("SEKIRA", dir.host("cfg").c_str(), 1);

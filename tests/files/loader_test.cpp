@@ -162,17 +162,23 @@ TEST(Loader, MemoryShortReleasesTheChain) {
   TempDir dir;
   dir.write("t.txt", std::string(500, '\n'));
   unsigned long long old_budget = far_heap_budget();
-  // Room for a few dozen records above the record reserve.
-  set_far_heap_budget(LINE_REC_RESERVE + 40 * sizeof(LineRec));
-  unsigned long long before = far_heap_free();
-  error_code = 0;
-  int rc = load_text_file(dir.dos("t.txt").c_str(), 8);
-  unsigned long long after = far_heap_free();
-  set_far_heap_budget(old_budget);
-  EXPECT_EQ(rc, 1);
-  EXPECT_EQ(error_code, ERR_MEMORY);
-  EXPECT_EQ(after, before);
-  EXPECT_EQ(critical_error_flag, 0);
+  // No room for the first record at all, and room for a few dozen records
+  // above the record reserve.
+  for (unsigned long long records : {0ull, 40ull}) {
+    set_far_heap_budget(old_budget);
+    set_far_heap_budget(old_budget - far_heap_free() + LINE_REC_RESERVE + records * sizeof(LineRec));
+    unsigned long long before = far_heap_free();
+    error_code = 0;
+    loaded_first = loaded_last = nullptr;
+    int rc = load_text_file(dir.dos("t.txt").c_str(), 8);
+    unsigned long long after = far_heap_free();
+    set_far_heap_budget(old_budget);
+    EXPECT_EQ(rc, 1) << records;
+    EXPECT_EQ(error_code, ERR_MEMORY) << records;
+    EXPECT_EQ(after, before) << records;
+    EXPECT_EQ(critical_error_flag, 0) << records;
+    EXPECT_EQ(loaded_first, nullptr) << "the load result is left alone";
+  }
 }
 
 }  // namespace
