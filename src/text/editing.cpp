@@ -57,9 +57,15 @@ void remove_after(LineRec* r, LineRec* f) {
 
 int find_tab(const LineRec* r, int p) {
   int from = p > 1 ? p - 1 : 0;
-  if (from >= r->length) return 0;
-  const void* hit = std::memchr(r->text + from, TAB, r->length - from);
-  return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - r->text) + 1 : 0;
+  while (from < r->length) {
+    const void* hit = std::memchr(r->text + from, TAB, r->length - from);
+    if (!hit) return 0;
+    int k = static_cast<int>(static_cast<const unsigned char*>(hit) - r->text);
+    // A second half with the value of a TAB is part of its character.
+    if (!sjis_second_at(r->text, k)) return k + 1;
+    from = k + 1;
+  }
+  return 0;
 }
 
 LineNo record_position(const LineRec* r) {
@@ -212,6 +218,20 @@ int insert_byte_at(LineRec* r, int p, unsigned char b, bool* placed) {
       return 0;
     }
     if (p < ROW_WIDTH && sjis_second_at(r->text, ROW_WIDTH - 1)) {
+      // The character moves on whole: two blanks make its room first, so
+      // that the pushes in between never see half a character, and so that
+      // when no record can be had for them this record stays as it was.
+      LineRec* n = r->next;
+      bool room = false;
+      int result = insert_byte_at(n, 1, SPACE, &room);
+      if (room) {
+        result = insert_byte_at(n, 2, SPACE, &room);
+        if (!room) delete_char(n, 1);
+      }
+      if (!room) {
+        error_code = ERR_MEMORY;
+        return 1;
+      }
       unsigned char first = r->text[ROW_WIDTH - 2];
       unsigned char second = r->text[ROW_WIDTH - 1];
       std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 2 - (p - 1));
@@ -220,11 +240,6 @@ int insert_byte_at(LineRec* r, int p, unsigned char b, bool* placed) {
       r->padded = 1;
       r->length = ROW_WIDTH - 1;
       if (placed) *placed = true;
-      // The character moves on whole: two blanks make its room first, so
-      // that the pushes in between never see half a character.
-      LineRec* n = r->next;
-      insert_byte_at(n, 1, SPACE, nullptr);
-      int result = insert_byte_at(n, 2, SPACE, nullptr);
       n->text[0] = first;
       n->text[1] = second;
       return result;

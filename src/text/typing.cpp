@@ -12,7 +12,10 @@ constexpr unsigned char TAB = 0x09;
 constexpr unsigned char CR = 0x0D;
 constexpr unsigned char SPACE = 0x20;
 
-bool ends_with_cr(const LineRec* r) { return r->length > 0 && r->text[r->length - 1] == CR; }
+// A second half with the value of a CR is not a line end.
+bool ends_with_cr(const LineRec* r) {
+  return r->length > 0 && r->text[r->length - 1] == CR && !sjis_second_at(r->text, r->length - 1);
+}
 
 int tab_width() { return current_slot->tab_width > 0 ? current_slot->tab_width : 1; }
 

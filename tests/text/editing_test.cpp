@@ -99,6 +99,12 @@ TEST_F(EditingTest, TabRunsKeepTheTextBehindInPlace) {
       {"tab width 3 not dividing 80: the tab ends with the record", rep(77, 'a') + "~xy+|b", 1, 1, 'Z',
        "Z" + rep(77, 'a') + "~~+|xyb", 3},
       {"find no tab after the column", "ab~c$|", 1, 4, 'Z', "ab~Zc$|"},
+      // Second halves are taken whatever their value: one equal to a TAB is
+      // no tab and must survive the edits before it.
+      {"insert before a second half equal to a TAB", "a<8109>b$|", 1, 1, 'Z', "Za<8109>b$|"},
+      {"delete before a second half equal to a TAB", "a<8109>b$|", 1, 1, -1, "<8109>b$|"},
+      {"a real tab behind such a character still shrinks", "a<8109>~~~~~x$|", 1, 1, 'Z', "Za<8109>~~~~x$|"},
+      {"and grows back", "Za<8109>~~~~x$|", 1, 1, -1, "a<8109>~~~~~x$|"},
   };
   run_edits(edits, std::size(edits));
 }
@@ -108,6 +114,8 @@ TEST_F(EditingTest, FindTab) {
   EXPECT_EQ(find_tab(current_slot->first, 1), 3);
   EXPECT_EQ(find_tab(current_slot->first, 5), 7);
   EXPECT_EQ(find_tab(current_slot->first, 8), 0);
+  build_text(0, "<8109><8109>a~$");
+  EXPECT_EQ(find_tab(current_slot->first, 1), 6);
 }
 
 TEST_F(EditingTest, DeletePullsAndJoins) {
@@ -222,6 +230,27 @@ TEST_F(EditingTest, SplitRefusedWhenMemoryIsFull) {
   set_far_heap_budget(far_heap_budget() - far_heap_free() + LINE_REC_RESERVE - 1);
   EXPECT_EQ(insert_byte(current_slot->first, 1, 'z'), 1);
   EXPECT_EQ(render_text(*current_slot), "z" + rep(79, 'a'));
+  EXPECT_SLOT_OK(*current_slot);
+  // A double-byte character that must move on into a full record that
+  // cannot split: nothing of either record is given up.
+  const std::string pushed = rep(78, 'a') + kDb + "+|" + rep(79, 'b') + "$|x";
+  set_far_heap_budget(saved);
+  build_text(0, pushed);
+  set_far_heap_budget(far_heap_budget() - far_heap_free() + LINE_REC_RESERVE - 1);
+  placed = true;
+  error_code = 0;
+  EXPECT_EQ(insert_byte_at(current_slot->first, 1, 'z', &placed), 1);
+  EXPECT_FALSE(placed);
+  EXPECT_EQ(error_code, ERR_MEMORY);
+  EXPECT_EQ(render_text(*current_slot), pushed);
+  EXPECT_SLOT_OK(*current_slot);
+  // The same when the first blank fits and only the second needs a record.
+  const std::string nearly = rep(78, 'a') + kDb + "+|" + rep(78, 'b') + "$|x";
+  set_far_heap_budget(saved);
+  build_text(0, nearly);
+  set_far_heap_budget(far_heap_budget() - far_heap_free() + LINE_REC_RESERVE - 1);
+  EXPECT_EQ(insert_byte(current_slot->first, 1, 'z'), 1);
+  EXPECT_EQ(render_text(*current_slot), nearly);
   EXPECT_SLOT_OK(*current_slot);
   set_far_heap_budget(saved);
 }
