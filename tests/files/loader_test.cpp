@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <vector>
 
 #include "support/text_build.h"
+#include "system/critical.h"
 #include "system/far_heap.h"
 #include "system/host_fixture.h"
 
@@ -178,6 +180,44 @@ TEST(Loader, MemoryShortReleasesTheChain) {
     EXPECT_EQ(after, before) << records;
     EXPECT_EQ(critical_error_flag, 0) << records;
     EXPECT_EQ(loaded_first, nullptr) << "the load result is left alone";
+  }
+}
+
+// Reading /proc/self/mem from offset 0 fails with EIO, which DOS would
+// raise as a critical error of the disk.
+TEST(Loader, ReadFaultAfterTheHandlerStopsWithoutAReport) {
+  static std::vector<CriticalError> seen;
+  struct Case {
+    CriticalHandler handler;
+    int result;
+    int error;
+  } cases[] = {
+      // The handler told the user and made the read fail.
+      {[](const CriticalError& e) {
+         seen.push_back(e);
+         critical_error_flag = 1;
+         return static_cast<int>(CRITICAL_FAIL);
+       },
+       2, 0},
+      // No handler: DOS fails the call silently, a read error to report.
+      {nullptr, 1, ERR_READ},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    set_critical_handler(c.handler);
+    error_code = 0;
+    unsigned long long before = far_heap_free();
+    int rc = load_text_file("A:\\PROC\\SELF\\MEM", 8);
+    set_critical_handler(nullptr);
+    EXPECT_EQ(rc, c.result);
+    EXPECT_EQ(error_code, c.error);
+    EXPECT_EQ(critical_error_flag, 0);
+    EXPECT_EQ(far_heap_free(), before);
+    if (c.handler) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].char_device, 0);
+      EXPECT_EQ(seen[0].code, 12);
+    }
   }
 }
 
