@@ -167,10 +167,15 @@ int take_host_options(int argc, char** argv, std::vector<std::string>& dos_words
     }
   }
   if (host_options.heap_given) set_far_heap_budget(host_options.heap);
+  // A relative file name means the host working directory; where no drive
+  // holds it, the name would land on another drive's root.
+  std::string cwd_on_drive;
+  bool cwd_held = host_to_dos_path(".", cwd_on_drive) == 0;
   dos_words.clear();
   for (const auto& w : words) {
     std::string dos;
-    if (host_text_to_dos(w.c_str(), dos) != 0) {
+    bool relative_name = !w.empty() && w[0] != '-' && w[0] != '/';
+    if ((relative_name && !cwd_held) || host_text_to_dos(w.c_str(), dos) != 0) {
       error_line("'" + w + "' lies on no drive (map one with --drive=L:DIR)");
       return 1;
     }

@@ -212,6 +212,19 @@ TEST_F(HostOptionsTest, OptionsAreTakenOutAndWordsConverted) {
   EXPECT_EQ(words, expected);
 }
 
+TEST_F(HostOptionsTest, RelativeNameOutsideEveryDriveIsRefused) {
+  TempDir dir;  // the working directory
+  dir.mkdir("elsewhere");
+  // A: no longer holds the working directory: a relative name has no DOS form.
+  EXPECT_EQ(take({"--drive=A:" + dir.host("elsewhere"), "-s", "a.txt"}), 1);
+  dos_reset_drives();
+  host_options = HostOptions();
+  // Options and absolute names on a drive still pass.
+  EXPECT_EQ(take({"--drive=A:" + dir.host("elsewhere"), "-s", "-t4", dir.host("elsewhere/b.txt")}), -1);
+  const std::vector<std::string> expected = {"-s", "-t4", "A:\\b.txt"};
+  EXPECT_EQ(words, expected);
+}
+
 TEST_F(HostOptionsTest, HeapOfNoBytesIsABudgetToo) {
   ASSERT_EQ(take({"--heap=0"}), -1);
   EXPECT_EQ(far_heap_budget(), 0u);
