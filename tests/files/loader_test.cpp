@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <vector>
 
@@ -186,6 +188,7 @@ TEST(Loader, MemoryShortReleasesTheChain) {
 // Reading /proc/self/mem from offset 0 fails with EIO, which DOS would
 // raise as a critical error of the disk.
 TEST(Loader, ReadFaultAfterTheHandlerStopsWithoutAReport) {
+  if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
   static std::vector<CriticalError> seen;
   struct Case {
     CriticalHandler handler;

@@ -378,6 +378,39 @@ TEST_F(WriterTest, FailedWriteIsError4AndTheBackupSurvives) {
   EXPECT_LE(slurp(host("BIG.TXT")).size(), 100000u);
 }
 
+// Writing /proc/self/mem at offset 0 fails with EIO, which DOS would raise
+// as a critical error of the disk. The failed write is what counts, so the
+// save gives its error report after the handler's message.
+TEST_F(WriterTest, WriteFaultAfterTheHandlerIsStillAFailedWrite) {
+  if (access("/proc/self/mem", W_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
+  static int raised;
+  set_critical_handler([](const CriticalError& e) {
+    ++raised;
+    EXPECT_EQ(e.code, 12);
+    critical_error_flag = 1;
+    return static_cast<int>(CRITICAL_FAIL);
+  });
+  struct Case {
+    const char* what;
+    int records;
+    int error;
+  } cases[] = {
+      {"noticed when the full buffer goes out", 1000, 4},
+      {"noticed when the file is closed", 10, 5},
+  };
+  for (const Case& k : cases) {
+    raised = 0;
+    error_code = 0;
+    Chain c;
+    build(c, std::vector<Rec>(k.records, Rec{std::string(69, 'x') + "\r"}));
+    EXPECT_EQ(save_text_file(c.first(), c.count(), "A:\\PROC\\SELF\\MEM", 8), 1) << k.what;
+    EXPECT_EQ(error_code, k.error) << k.what;
+    EXPECT_EQ(critical_error_flag, 0) << k.what;
+    EXPECT_EQ(raised, 1) << k.what;
+  }
+  set_critical_handler(nullptr);
+}
+
 // ---- printing ----
 
 class PrintTest : public ::testing::Test {
