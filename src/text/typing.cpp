@@ -211,14 +211,15 @@ void insert_tab() {
   LineRec* r = s->current;
   int i = s->cursor_column - 1;
   do {
-    if (!s->insert_mode) delete_char(r, i + 1);
+    // The filler of a padded record is no character to overwrite: the
+    // insertion there takes its place without pushing anything on.
+    if (!s->insert_mode && !(i == ROW_WIDTH - 1 && r->padded)) delete_char(r, i + 1);
     bool placed;
     insert_byte_at(r, i + 1, SPACE, &placed);
     if (!placed) break;
     r->text[i] = TAB;
     i++;
-    // a padded record ends before its filler column
-  } while (i % w != 0 && i < ROW_WIDTH && !(i == ROW_WIDTH - 1 && r->padded));
+  } while (i % w != 0 && i < ROW_WIDTH);
   if (i + 1 <= ROW_WIDTH) {
     s->cursor_column = static_cast<int16_t>(i + 1);
     step_off_filler();

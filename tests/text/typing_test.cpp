@@ -135,8 +135,12 @@ TEST_F(TypingTest, TabKey) {
       {"overwrite replaces the characters under the tab", "abcdefghij$|", 1, 2, OVR, insert_tab, "a~~~~~~~ij$|", 1, 9},
       {"overwrite takes a CR under the tab too", "abcd$|efghij", 1, 2, OVR, insert_tab, "a~~~~~~~hij", 1, 9},
       {"free: beyond the end", "ab$|", 1, 6, INS, insert_tab, "ab   ~~~$|", 1, 9, 1},
-      {"overwrite: a tab that makes the record padded ends before the filler", rep(77, 'a') + "ML=|<9F52>x$|", 1,
-       79, OVR, insert_tab, rep(77, 'a') + "M~=|<9F52>x$|", 2, 1},
+      // A double-byte character pushed on by the tab leaves a filler, which
+      // the tab's last byte then takes.
+      {"a tab before a double-byte character in column 79 runs to column 80", rep(78, 'a') + "<829F>+|b", 1, 79, INS,
+       insert_tab, rep(78, 'a') + "~~+|<829F>b", 2, 1},
+      {"overwrite: the same over a padded record", rep(77, 'a') + "ML=|<9F52>x$|", 1, 79, OVR, insert_tab,
+       rep(77, 'a') + "M~~+|<9F52>x$|", 2, 1},
   };
   run_keys(keys, std::size(keys));
 }
