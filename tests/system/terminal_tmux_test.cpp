@@ -41,10 +41,12 @@ class TerminalInTmux : public ::testing::Test {
     const char* bin = std::getenv("SEKIRA_BIN");
     if (!bin || !*bin) GTEST_SKIP() << "SEKIRA_BIN is not set";
     binary = bin;
-    dir = fs::temp_directory_path() / ("sekira-tmux-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    tmux = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L sekira-test-" + std::to_string(getpid()) + " ";
+    // A directory and a tmux server of its own for every test: a server
+    // told to end by the test before may still hold a shared socket.
+    std::string templ = (fs::temp_directory_path() / "sekira-tmux-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    tmux = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -S " + shell_quoted((dir / "tmux.sock").string()) + " ";
   }
   void TearDown() override {
     if (!tmux.empty()) run(tmux + "kill-server 2>/dev/null");
@@ -122,7 +124,9 @@ TEST_F(TerminalInTmux, AFatalSignalGivesTheTerminalBack) {
                        shell_quoted(dir.string()) + " SEKIRA=" + shell_quoted(dir.string()) + " sh -c " +
                        shell_quoted(inner) + "; echo END-RC=$?; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; echo STTY-DONE; sleep 60";
   run(tmux + "new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
-  ASSERT_TRUE(wait_for("abc")) << screen();
+  // The whole first frame is there (the last key label ends it): the
+  // signal does not cut a frame short.
+  ASSERT_TRUE(wait_for_all({"abc", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
   int pid = 0;
   std::ifstream(dir / "pid") >> pid;
   ASSERT_GT(pid, 0);
