@@ -288,7 +288,8 @@ bool dos_name_equal(const std::string& a, const std::string& b) {
     auto x = static_cast<unsigned char>(a[i]);
     auto y = static_cast<unsigned char>(b[i]);
     if (lead(x)) {
-      if (x != y || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
+      // A lone lead byte at the end is compared as the single byte it is.
+      if (x != y || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
       ++i;
       continue;
     }

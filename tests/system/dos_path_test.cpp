@@ -142,6 +142,9 @@ TEST(DosNames, CaseBlindEquality) {
   // 0x83 0x61 and 0x83 0x41 are different katakana.
   EXPECT_FALSE(dos_name_equal("\x83" "a", "\x83" "A"));
   EXPECT_TRUE(dos_name_equal("\x83" "a" "b", "\x83" "a" "B"));
+  // A raw host name may end in a lone lead byte.
+  EXPECT_TRUE(dos_name_equal("a\x95", "A\x95"));
+  EXPECT_FALSE(dos_name_equal("a\x95", "a\x96"));
 }
 
 }  // namespace
