@@ -244,6 +244,16 @@ TEST_F(EditingTest, SplitRefusedWhenMemoryIsFull) {
   EXPECT_EQ(error_code, ERR_MEMORY);
   EXPECT_EQ(render_text(*current_slot), pushed);
   EXPECT_SLOT_OK(*current_slot);
+  // A push that runs through a continued record into a full one that cannot
+  // split stops there; the text stays sound.
+  set_far_heap_budget(saved);
+  build_text(0, rep(80, 'a') + "+|" + rep(79, 'b') + "$|x");
+  set_far_heap_budget(far_heap_budget() - far_heap_free() + LINE_REC_RESERVE - 1);
+  error_code = 0;
+  EXPECT_EQ(insert_byte(current_slot->first, 1, 'z'), 1);
+  EXPECT_EQ(error_code, ERR_MEMORY);
+  EXPECT_EQ(current_slot->line_count, 3);
+  EXPECT_SLOT_OK(*current_slot);
   // The same when the first blank fits and only the second needs a record.
   const std::string nearly = rep(78, 'a') + kDb + "+|" + rep(78, 'b') + "$|x";
   set_far_heap_budget(saved);
