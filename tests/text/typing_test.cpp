@@ -129,6 +129,7 @@ TEST_F(TypingTest, ReturnOnTheWindowsLastRowScrolls) {
 TEST_F(TypingTest, TabKey) {
   const Key keys[] = {
       {"column 3 fills up to the stop", "abc$|", 1, 3, INS, insert_tab, "ab~~~~~~c$|", 1, 9},
+      {"just before a stop a one-byte tab", "abcdefg$|", 1, 8, INS, insert_tab, "abcdefg~$|", 1, 9},
       {"on a stop a whole tab", "abcdefgh$|", 1, 9, INS, insert_tab, "abcdefgh~~~~~~~~$|", 1, 17},
       {"column 75 fills the record and moves on", rep(74, 'a') + "$|", 1, 75, INS, insert_tab,
        rep(74, 'a') + "~~~~~~+|$|", 2, 1},
