@@ -396,9 +396,9 @@ std::string too_small_notice(int columns, int rows) {
     out += "\x1b[";
     append_number(out, i + 1);
     out += ";1H";
-    // Cut to the width; the Japanese line only when it fits (46 columns).
+    // Cut to the width; the Japanese line only when it fits (33 columns).
     std::string text = lines[i];
-    if (i == 2 && (columns < 30 || term_encoding != LOCALE_UTF8)) continue;
+    if (i == 2 && (columns < 33 || term_encoding != LOCALE_UTF8)) continue;
     if (i < 2 && static_cast<int>(text.size()) > columns) text.resize(static_cast<std::size_t>(columns));
     out += text;
   }

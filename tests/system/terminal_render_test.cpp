@@ -175,6 +175,10 @@ TEST(TerminalNotice, TooSmallTerminalIsToldItsSize) {
   std::string tiny = too_small_notice(10, 2);
   EXPECT_EQ(tiny.find("SEKIRA needs"), std::string::npos);
   EXPECT_NE(tiny.find("SEKIRA nee"), std::string::npos);
+  // The Japanese line (33 columns wide) is left out where it would be cut.
+  const std::string japanese = "\xe5\xba\x83\xe3\x81\x92\xe3\x81\xa6";  // 広げて
+  EXPECT_NE(too_small_notice(33, 20).find(japanese), std::string::npos);
+  EXPECT_EQ(too_small_notice(32, 20).find(japanese), std::string::npos);
 }
 
 TEST(Glyphs, Pc98SingleByteTable) {
