@@ -130,6 +130,8 @@ TEST_F(CommandLoopTest, FixedKeys) {
        "ab~~~~~~$|cd$|", 2, 1, 1, 1},
       {"free: CR beyond a line ending in a double-byte character", "<82A0>", 1, 20, {key("\r")}, "<82A0>$|", 2, 1,
        1, 1},
+      {"free: CR beyond a record ending in a character whose second half is 0x0D", "a<810D>|cd$|", 1, 20,
+       {key("\r")}, "a<810D>$|cd$|", 2, 1, 1, 1},
       {"ESC does nothing", "abc$|", 1, 2, {key("\x1B")}, "abc$|", 1, 2, 0},
       {"a typed byte", "abc$|", 1, 2, {key("x")}, "axbc$|", 1, 3, 1},
       {"a control code is typed too", "abc$|", 1, 2, {key("\x01")}, "a<01>bc$|", 1, 3, 1},
