@@ -8,7 +8,9 @@
 
 int16_t file_exists(const char* path) {
   DosFind f;
-  if (dos_find_first(path, 0, &f) != 0) return 0;
+  // Hidden files count: taking one for absent would open an existing file
+  // as an empty text, and its save would then overwrite it unasked.
+  if (dos_find_first(path, DOS_ATTR_HIDDEN, &f) != 0) return 0;
   dos_find_close(&f);
   return 1;
 }

@@ -14,6 +14,7 @@ int make_backup_name(const char* path, char* dest) {
   static const char ext[] = ".BAK";
   size_t cut = std::strlen(path);
   size_t dot = 0;
+  size_t component = 0;  // where the final name component begins
   bool dot_seen = false;
   for (size_t i = 0; path[i];) {
     unsigned char c = static_cast<unsigned char>(path[i]);
@@ -23,7 +24,10 @@ int make_backup_name(const char* path, char* dest) {
     }
     if (c == '\\' || (c == ':' && i == 1)) {
       dot_seen = false;
-    } else if (c == '.' && !dot_seen) {
+      component = i + 1;
+    } else if (c == '.' && !dot_seen && i != component) {
+      // A leading dot marks a hidden host file, not an extension: ".profile"
+      // and ".bashrc" must not share the one backup ".BAK".
       dot_seen = true;
       dot = i;
     }

@@ -161,7 +161,9 @@ int dos_find_first(const char* pattern, int attribute, DosFind* f) {
   while (dirent* e = readdir(d)) {
     std::string host_name = e->d_name;
     bool dots = host_name == "." || host_name == "..";
-    if (host_name[0] == '.' && (!dots || r.depth == 0)) continue;
+    bool hidden = host_name[0] == '.' && !dots;
+    if (dots && r.depth == 0) continue;
+    if (hidden && !(attribute & DOS_ATTR_HIDDEN)) continue;
     std::string name = dots ? host_name : dos_name_of_host(host_name);
     if (has_separator(name) || !pattern_matches(pat, name)) continue;
     struct stat es;
@@ -169,10 +171,11 @@ int dos_find_first(const char* pattern, int attribute, DosFind* f) {
     DosFindState::Entry entry{name, 0, 0};
     if (S_ISDIR(es.st_mode)) {
       if (!(attribute & DOS_ATTR_DIRECTORY)) continue;
-      entry.attribute = DOS_ATTR_DIRECTORY;
+      entry.attribute = DOS_ATTR_DIRECTORY | (hidden ? DOS_ATTR_HIDDEN : 0);
     } else if (S_ISREG(es.st_mode)) {
       entry.attribute = DOS_ATTR_ARCHIVE;
       if (access((base + host_name).c_str(), W_OK) != 0) entry.attribute |= DOS_ATTR_READ_ONLY;
+      if (hidden) entry.attribute |= DOS_ATTR_HIDDEN;
       entry.size = es.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(es.st_size);
     } else {
       continue;  // devices, pipes, sockets: DOS would not list them as files

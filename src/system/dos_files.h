@@ -25,7 +25,7 @@ struct DosFindState;
 // The disk transfer area of a search. Host names may be longer than DOS's
 // 8.3, so the name has room for any host component.
 struct DosFind {
-  uint8_t attribute;   // 0x10 for a directory, 0x20 (plus 0x01 when read-only) for a file
+  uint8_t attribute;   // 0x10 for a directory, 0x20 (plus 0x01 when read-only) for a file; plus 0x02 when hidden
   uint32_t size;       // file size, saturated at 0xFFFFFFFF
   char name[256];      // Shift-JIS, NUL-terminated
   DosFindState* state; // owned by the search; released when it ends
@@ -35,7 +35,8 @@ struct DosFind {
 // may hold "*" and "?", case-blind; "*.*" matches every name). With
 // DOS_ATTR_DIRECTORY in `attribute` directories are reported as well.
 // Names beginning with "." are hidden, except "." and ".." in a
-// subdirectory. Entries come in name order, "." and ".." first.
+// subdirectory: they are reported (with DOS_ATTR_HIDDEN) only when
+// `attribute` asks for hidden entries. Entries come in name order, "." and ".." first.
 // 0 found (the entry is in `f`), else 2, 3 or 18.
 int dos_find_first(const char* pattern, int attribute, DosFind* f);
 // 0 found, 18 no more entries (the search state is then released).

@@ -99,6 +99,8 @@ TEST_F(FullPath, FileExistsAndDrives) {
   EXPECT_EQ(file_exists("B:\\DOC\\*.TXT"), 1);
   EXPECT_EQ(file_exists("B:\\DOC\\*.BAK"), 0);
   EXPECT_EQ(file_exists("B:\\DOC"), 0) << "a directory is no ordinary file";
+  dir.write("DOC/.profile", "x");
+  EXPECT_EQ(file_exists("B:\\DOC\\.profile"), 1) << "a hidden file exists all the same";
   EXPECT_EQ(file_exists("C:\\X"), 0);
   EXPECT_EQ(count_drives(), 2);
   ASSERT_EQ(dos_map_drive(4, dir.path.c_str()), 0);

@@ -142,6 +142,10 @@ TEST(BackupName, ReplacesTheExtensionOfTheFinalComponent) {
       {"A:\\DOC\\\x95\x5C.TXT", "A:\\DOC\\\x95\x5C.BAK"},        // 表: second byte 0x5C
       {"A:\\MEMO.\x95\x5CX", "A:\\MEMO.BAK"},                    // ... is no backslash
       {"A:\\\x83\x5C\x83t\x83g", "A:\\\x83\x5C\x83t\x83g.BAK"},  // ソフト
+      {"A:\\DOC\\.profile", "A:\\DOC\\.profile.BAK"},          // a hidden host file
+      {"A:\\DOC\\.memo.txt", "A:\\DOC\\.memo.BAK"},
+      {"A:.profile", "A:.profile.BAK"},
+      {".profile", ".profile.BAK"},
   };
   for (const Case& c : cases) {
     char out[PATH_CAPACITY];

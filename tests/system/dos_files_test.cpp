@@ -14,7 +14,7 @@ std::string listing(const std::string& pattern, int attribute) {
   for (int rc = dos_find_first(pattern.c_str(), attribute, &f); rc == 0; rc = dos_find_next(&f)) {
     if (!out.empty()) out += ' ';
     out += f.name;
-    if (f.attribute == DOS_ATTR_DIRECTORY) out += '\\';
+    if (f.attribute & DOS_ATTR_DIRECTORY) out += '\\';
   }
   EXPECT_EQ(f.state, nullptr);
   return out;
@@ -49,6 +49,10 @@ TEST_F(DosFiles, FindInNameOrder) {
   EXPECT_EQ(listing(d + "\\a.txt", 0), "A.TXT");
   EXPECT_EQ(listing(d + "\\D*", DOS_ATTR_DIRECTORY), "DOC\\");
   EXPECT_EQ(listing(d + "\\D*", 0), "");
+  // Dot-names are hidden entries: listed only when the search asks for them.
+  EXPECT_EQ(listing(d + "\\*.*", DOS_ATTR_HIDDEN), ".hidden A.TXT b.txt noext \x95\x5C.TXT");
+  EXPECT_EQ(listing(d + "\\.*", DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY), ".\\ ..\\ .git\\ .hidden");
+  EXPECT_EQ(listing(d + "\\.hidden", 0), "");
 }
 
 TEST_F(DosFiles, FindDetails) {
@@ -57,6 +61,9 @@ TEST_F(DosFiles, FindDetails) {
   EXPECT_EQ(f.size, 2u);
   EXPECT_EQ(f.attribute, DOS_ATTR_ARCHIVE);
   EXPECT_EQ(dos_find_next(&f), DOS_ERR_NO_MORE_FILES);
+  ASSERT_EQ(dos_find_first((d + "\\.hidden").c_str(), DOS_ATTR_HIDDEN, &f), 0);
+  EXPECT_EQ(f.attribute, DOS_ATTR_ARCHIVE | DOS_ATTR_HIDDEN);
+  dos_find_close(&f);
   EXPECT_EQ(dos_find_first((d + "\\*.BAK").c_str(), 0, &f), DOS_ERR_NO_MORE_FILES);
   EXPECT_EQ(dos_find_first((d + "\\NONE\\*.*").c_str(), 0, &f), DOS_ERR_PATH_NOT_FOUND);
   // A search stopped early is closed explicitly.
