@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -54,18 +55,25 @@ class ShellInTerminal : public ::testing::Test {
   std::string screen() { return run(tmux() + " capture-pane -p"); }
   void send(const std::string& keys) { std::system((tmux() + " send-keys " + keys).c_str()); }
 
-  // Waits until the pane shows `text`; the screen when it does, or the last
-  // one seen when it never does.
-  bool wait_for(const std::string& text, std::string* seen = nullptr) {
+  // Waits up to 30 seconds (a loaded machine draws slowly) until the pane
+  // shows every one of `texts`: a frame may reach the terminal in pieces, so
+  // a check must wait for what it reads, not only for an earlier part.
+  bool wait_for_all(std::initializer_list<std::string> texts, std::string* seen = nullptr) {
     std::string s;
-    for (int i = 0; i < 100; ++i) {
+    auto all_there = [&] {
+      for (const std::string& t : texts)
+        if (s.find(t) == std::string::npos) return false;
+      return true;
+    };
+    for (int i = 0; i < 300; ++i) {
       s = screen();
-      if (s.find(text) != std::string::npos) break;
+      if (all_there()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (seen) *seen = s;
-    return s.find(text) != std::string::npos;
+    return all_there();
   }
+  bool wait_for(const std::string& text, std::string* seen = nullptr) { return wait_for_all({text}, seen); }
 
   std::string dir_, socket_;
   bool started_ = false;
@@ -73,25 +81,21 @@ class ShellInTerminal : public ::testing::Test {
 
 TEST_F(ShellInTerminal, ShellRunsOnTheUsersScreenAndExitBringsTheEditorBack) {
   std::string s;
-  ASSERT_TRUE(wait_for("alpha two", &s)) << s;
-  ASSERT_NE(s.find("a.txt"), std::string::npos) << s;
+  ASSERT_TRUE(wait_for_all({"alpha two", "a.txt", "ｼｽﾃﾑ"}, &s)) << s;
 
   send("F5");
   ASSERT_TRUE(wait_for("S/", &s)) << s;
   send("s");
-  ASSERT_TRUE(wait_for("sh-prompt$", &s)) << s;
-  EXPECT_NE(s.find("exit コマンドでエディタに戻ります"), std::string::npos) << s;
+  ASSERT_TRUE(wait_for_all({"exit コマンドでエディタに戻ります", "sh-prompt$"}, &s)) << s;
   // The editor's screen is gone while the interpreter runs.
   EXPECT_EQ(s.find("alpha two"), std::string::npos) << s;
 
   send("'echo from-the-shell' Enter");
   ASSERT_TRUE(wait_for("from-the-shell", &s)) << s;
   send("exit Enter");
-  ASSERT_TRUE(wait_for("alpha two", &s)) << s;
-  EXPECT_NE(s.find("a.txt"), std::string::npos) << s;
+  // The text, its status row and the key-label line on the bottom row are back.
+  ASSERT_TRUE(wait_for_all({"alpha two", "a.txt", "ｼｽﾃﾑ"}, &s)) << s;
   EXPECT_EQ(s.find("sh-prompt$"), std::string::npos) << s;
-  // The key-label line is back on the bottom row.
-  EXPECT_NE(s.find("ｼｽﾃﾑ"), std::string::npos) << s;
 
   // The editor still takes keys: it can be left normally.
   send("F5");
