@@ -58,6 +58,49 @@ int save_failed(int code) {
   return 1;
 }
 
+// Hands the bytes of `count` records from `first` to `put`: a line end as
+// `line_end`; a run of tab bytes as one tab at each stop of `tab_width`, or,
+// with a width of 0, as a space a byte. Stops at the first result of `put`
+// that is not 0 and gives it back.
+template <class Put>
+int put_records(LineRec* first, LineNo count, const char* line_end, int tab_width, Put put) {
+  LineRec* rec = first;
+  for (LineNo k = 0; k < count && rec; ++k, rec = rec->next) {
+    const unsigned char* text = rec->text;
+    const int len = record_length(rec);
+    int i = 0;
+    while (i < len) {
+      unsigned char c = text[i];
+      int r;
+      if (c == '\r') {
+        for (const char* e = line_end; *e; ++e)
+          if ((r = put(static_cast<unsigned char>(*e)))) return r;
+        break;
+      }
+      if (c == '\t' && tab_width == 0) {
+        if ((r = put(' '))) return r;
+        ++i;
+      } else if (c == '\t') {
+        if ((r = put('\t'))) return r;
+        while (i + 1 < len && text[i + 1] == '\t') {
+          ++i;
+          if (i % tab_width == 0 && (r = put('\t'))) return r;
+        }
+        ++i;
+      } else if (is_lead_byte(c)) {
+        if ((r = put(c))) return r;
+        // A lead byte that ends the record has no second byte to take along.
+        if (i + 1 < len && (r = put(text[i + 1]))) return r;
+        i += 2;
+      } else {
+        if ((r = put(c))) return r;
+        ++i;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
@@ -94,36 +137,7 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
     return 0;
   };
 
-  LineRec* rec = first;
-  for (LineNo k = 0; k < count && rec; ++k, rec = rec->next) {
-    const unsigned char* text = rec->text;
-    const int len = record_length(rec);
-    int i = 0;
-    while (i < len) {
-      unsigned char c = text[i];
-      int r;
-      if (c == '\r') {
-        if ((r = put('\n'))) return r;
-        break;
-      }
-      if (c == '\t') {
-        if ((r = put('\t'))) return r;
-        while (i + 1 < len && text[i + 1] == '\t') {
-          ++i;
-          if (i % width == 0 && (r = put('\t'))) return r;
-        }
-        ++i;
-      } else if (is_lead_byte(c)) {
-        if ((r = put(c))) return r;
-        // A lead byte that ends the record has no second byte to take along.
-        if (i + 1 < len && (r = put(text[i + 1]))) return r;
-        i += 2;
-      } else {
-        if ((r = put(c))) return r;
-        ++i;
-      }
-    }
-  }
+  if (int r = put_records(first, count, "\n", width, put)) return r;
 
   if (stream_close(out) != 0) return save_failed(ERR_CLOSE);
   critical_error_flag = 0;
@@ -148,31 +162,7 @@ int print_records(LineRec* first, LineNo count) {
     return 0;
   };
 
-  LineRec* rec = first;
-  for (LineNo k = 0; k < count && rec; ++k, rec = rec->next) {
-    const unsigned char* text = rec->text;
-    const int len = record_length(rec);
-    int i = 0;
-    while (i < len) {
-      unsigned char c = text[i];
-      int r;
-      if (c == '\r') {
-        if ((r = send('\r')) || (r = send('\n'))) return r;
-        break;
-      }
-      if (c == '\t') {
-        if ((r = send(' '))) return r;
-        ++i;
-      } else if (is_lead_byte(c)) {
-        if ((r = send(c))) return r;
-        if (i + 1 < len && (r = send(text[i + 1]))) return r;
-        i += 2;
-      } else {
-        if ((r = send(c))) return r;
-        ++i;
-      }
-    }
-  }
+  if (int r = put_records(first, count, "\r\n", 0, send)) return r;
 
   // A piped printer command only prints once its input ends; its failure
   // is a failed print, not a success.
