@@ -63,8 +63,7 @@ void return_key() {
   TextSlot* s = current_slot;
   const LineRec* r = s->current;
   if (s->cursor_column > r->length) {
-    bool has_line_end = r->length > 0 && r->text[r->length - 1] == CR && !sjis_second_at(r->text, r->length - 1);
-    int c = s->cursor_line == s->line_count || !has_line_end ? r->length + 1 : r->length;
+    int c = s->cursor_line == s->line_count || !ends_with_cr(r) ? r->length + 1 : r->length;
     if (c < 1) c = 1;
     if (sjis_second_at(r->text, c - 1)) c--;
     s->cursor_column = static_cast<int16_t>(c);

@@ -118,12 +118,15 @@ void status_position(int i) {
   // time, so a shorter number leaves no digit of a longer one behind.
   uint32_t line = static_cast<uint32_t>(s.cursor_line);
   view_locate(8, status_row(i));
-  if (line > 999999) {
-    put_number(line, 7);
-  } else {
+  if (line <= 99999) {
     put_char(' ');
-    put_number(line, line > 99999 ? 6 : 5);
-    if (line <= 99999) put_char(' ');
+    put_number(line, 5);
+    put_char(' ');
+  } else if (line <= 999999) {
+    put_char(' ');
+    put_number(line, 6);
+  } else {
+    put_number(line, 7);
   }
   end_field();
 }

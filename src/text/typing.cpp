@@ -12,11 +12,6 @@ constexpr unsigned char TAB = 0x09;
 constexpr unsigned char CR = 0x0D;
 constexpr unsigned char SPACE = 0x20;
 
-// A second half with the value of a CR is not a line end.
-bool ends_with_cr(const LineRec* r) {
-  return r->length > 0 && r->text[r->length - 1] == CR && !sjis_second_at(r->text, r->length - 1);
-}
-
 int tab_width() { return current_slot->tab_width > 0 ? current_slot->tab_width : 1; }
 
 // How far the cursor's line may grow before the keystroke is done.
@@ -54,6 +49,10 @@ void continue_line(LineRec* r) {
 }
 
 }  // namespace
+
+bool ends_with_cr(const LineRec* r) {
+  return r->length > 0 && r->text[r->length - 1] == CR && !sjis_second_at(r->text, r->length - 1);
+}
 
 void pad_to_cursor() {
   TextSlot* s = current_slot;
