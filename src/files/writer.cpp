@@ -103,6 +103,24 @@ int put_records(LineRec* first, LineNo count, const char* line_end, int tab_widt
 
 }  // namespace
 
+int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_width) {
+  const int width = tab_width < 1 ? 1 : tab_width;
+  // 0 go on, else the result of the write.
+  auto put = [out](unsigned char b) -> int {
+    if (stream_putc(out, b) < 0) {
+      stream_close(out);
+      return save_failed(ERR_WRITE);
+    }
+    if (critical_error_flag) {
+      stream_close(out);
+      critical_error_flag = 0;
+      return 2;
+    }
+    return 0;
+  };
+  return put_records(first, count, "\n", width, put);
+}
+
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
   critical_error_flag = 0;
   const int width = tab_width < 1 ? 1 : tab_width;
@@ -123,21 +141,7 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
   }
   if (mode >= 0) stream_set_mode(out, mode);
 
-  // 0 go on, else the result of the save.
-  auto put = [out](unsigned char b) -> int {
-    if (stream_putc(out, b) < 0) {
-      stream_close(out);
-      return save_failed(ERR_WRITE);
-    }
-    if (critical_error_flag) {
-      stream_close(out);
-      critical_error_flag = 0;
-      return 2;
-    }
-    return 0;
-  };
-
-  if (int r = put_records(first, count, "\n", width, put)) return r;
+  if (int r = write_records(out, first, count, width)) return r;
 
   if (stream_close(out) != 0) return save_failed(ERR_CLOSE);
   critical_error_flag = 0;

@@ -5,6 +5,8 @@
 
 #include "text/text_store.h"
 
+struct TextStream;
+
 // Builds the backup name of `path` in `dest` (PATH_CAPACITY bytes): the path
 // up to the first dot of its final component, then ".BAK". Gives 0, or 1
 // when the name does not fit; `dest` then holds an empty string, never a
@@ -16,6 +18,13 @@ int make_backup_name(const char* path, char* dest);
 // `tab_width` (at least 1) restored. 0 saved (the data is on the disk),
 // 1 failed with error_code set, 2 stopped after a critical error.
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width);
+
+// Writes the `count` records from `first` to the stream `out`, open for
+// writing, with CR LF line ends and the tabs of width `tab_width` restored.
+// 0 written (the stream stays open for the caller to close); 1 a write
+// failed (error_code 4) and 2 a critical error stopped it: the stream has
+// then been closed.
+int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_width);
 
 // Sends the `count` records from `first` to the printer: tabs as spaces,
 // CR LF line ends. 0 printed, 1 failed (error_code 4), 2 stopped after a
