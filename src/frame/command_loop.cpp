@@ -159,8 +159,17 @@ void dispatch_key(int byte, int ctrl) {
     case CR: return_key(); return;
     default: break;
   }
-  if (is_lead_byte(static_cast<unsigned char>(byte))) type_double_byte(static_cast<unsigned char>(byte));
-  else type_byte(static_cast<unsigned char>(byte));
+  if (!is_lead_byte(static_cast<unsigned char>(byte))) {
+    type_byte(static_cast<unsigned char>(byte));
+    return;
+  }
+  // A lead byte without a second byte after it is dropped; what came
+  // instead (RETURN, say) is a key of its own. It cannot be a lead byte.
+  int other = type_double_byte(static_cast<unsigned char>(byte));
+  if (other >= 0) {
+    beep();
+    dispatch_key(other, ctrl_held());
+  }
 }
 
 void command_loop() {

@@ -1,6 +1,7 @@
 #include "text/editing.h"
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "text/cursor.h"
@@ -131,128 +132,197 @@ void link_after(LineRec* r, LineRec* n) {
   if (s->top_line >= pos) s->top_line++;
 }
 
-int insert_byte(LineRec* r, int p, unsigned char b) { return insert_byte_at(r, p, b, nullptr); }
+namespace {
 
-int insert_byte_at(LineRec* r, int p, unsigned char b, bool* placed) {
+// insert_byte works along a line as delete_char does: a byte pushed out of
+// a full record is an insertion at the front of the next, a tab that must
+// reappear is a run of insertions, a double-byte character that moves on
+// needs room made for it first. A line can run over many thousands of
+// records, so these nested insertions are kept on a work list of their own
+// instead of the call stack. A deque, because a frame's room flag is
+// written through a pointer while frames come and go above it.
+enum InsertFrameKind { INSERT_STEP, TAB_REFILL, MOVE_CHAR };
+
+struct InsertFrame {
+  InsertFrameKind kind;
+  LineRec* r;      // INSERT_STEP, MOVE_CHAR: the record; TAB_REFILL: where the tab reappears
+  int p;           // the column
+  unsigned char b; // INSERT_STEP, MOVE_CHAR: the byte that goes in at p
+  bool* placed;    // told whether b went in; may be null
+  int count;       // TAB_REFILL: TAB bytes of the tab; MOVE_CHAR: stage
+  int done;        // TAB_REFILL: inserted so far
+  bool room;       // MOVE_CHAR: the last blank made room in the next record
+};
+
+std::deque<InsertFrame> insert_work;
+
+enum StepOutcome { STEP_DONE, STEP_AGAIN };
+
+// One turn of an insertion at f.r, f.p: either it ends (*result set), or f
+// now stands for what is left to do (STEP_AGAIN).
+StepOutcome insert_step(InsertFrame& f, int* result) {
   const int w = tab_width();
-  if (placed) *placed = false;
-  // Tail calls run as further turns of this loop, so that a push along a
-  // long line does not nest.
-  for (;;) {
-    if (r->length == 0) {
-      r->text[0] = b;
-      r->length = 1;
-      if (placed) *placed = true;
-      return 0;
-    }
-    if (p > ROW_WIDTH) p = ROW_WIDTH;
-    int t = find_tab(r, p);
-    if (t) {
-      // The tab in front of which the byte goes gives up one column.
-      std::memmove(r->text + p, r->text + p - 1, t - p);
-      r->text[p - 1] = b;
-      if (placed) *placed = true;
-      placed = nullptr;
-      int count;
-      LineRec* into;
-      int from;
-      if (t == ROW_WIDTH) {
-        if (!r->next) {
-          LineRec* n = take_record();
-          if (!n) {
-            error_code = ERR_MEMORY;
-            return 1;
-          }
-          link_after(r, n);
-        }
-        into = r->next;
-        from = 1;
-        count = w;
-      } else if (t % w == 0) {
-        // The tab was a single byte before a stop and has vanished: it
-        // reappears as a whole tab up to the following stop (or the end).
-        into = r;
-        from = t + 1;
-        count = w < ROW_WIDTH - t ? w : ROW_WIDTH - t;
-      } else {
-        return 0;
-      }
-      for (int i = 0; i < count - 1; ++i) insert_byte_at(into, from + i, TAB, nullptr);
-      r = into;
-      p = from + count - 1;
-      b = TAB;
-      continue;
-    }
-    if (!r->continued) {
-      if (r->length == ROW_WIDTH) {
+  LineRec* r = f.r;
+  int p = f.p;
+  const unsigned char b = f.b;
+  if (r->length == 0) {
+    r->text[0] = b;
+    r->length = 1;
+    if (f.placed) *f.placed = true;
+    *result = 0;
+    return STEP_DONE;
+  }
+  if (p > ROW_WIDTH) p = ROW_WIDTH;
+  int t = find_tab(r, p);
+  if (t) {
+    // The tab in front of which the byte goes gives up one column.
+    std::memmove(r->text + p, r->text + p - 1, t - p);
+    r->text[p - 1] = b;
+    if (f.placed) *f.placed = true;
+    if (t == ROW_WIDTH) {
+      if (!r->next) {
         LineRec* n = take_record();
         if (!n) {
           error_code = ERR_MEMORY;
-          return 1;
+          *result = 1;
+          return STEP_DONE;
         }
         link_after(r, n);
-        r->continued = 1;
-        continue;
       }
-      std::memmove(r->text + p, r->text + p - 1, r->length - (p - 1));
-      r->text[p - 1] = b;
-      r->length++;
-      if (placed) *placed = true;
-      if (!r->next && r->length == ROW_WIDTH) {
-        LineRec* n = take_record();
-        if (!n) {
-          error_code = ERR_MEMORY;
-          return 1;
-        }
-        link_after(r, n);
-        r->continued = 1;
-      }
-      return 0;
+      // The record is full and its tab now goes on in the next record:
+      // a full last record, left so by a pull, must not end its line here.
+      r->continued = 1;
+      f = {TAB_REFILL, r->next, 1, TAB, nullptr, w, 0, false};
+      return STEP_AGAIN;
     }
-    if (r->padded) {
-      std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
-      r->text[p - 1] = b;
-      r->padded = 0;
-      r->length = ROW_WIDTH;
-      if (placed) *placed = true;
-      return 0;
+    if (t % w == 0) {
+      // The tab was a single byte before a stop and has vanished: it
+      // reappears as a whole tab up to the following stop (or the end).
+      int count = w < ROW_WIDTH - t ? w : ROW_WIDTH - t;
+      f = {TAB_REFILL, r, t + 1, TAB, nullptr, count, 0, false};
+      return STEP_AGAIN;
     }
-    if (p < ROW_WIDTH && sjis_second_at(r->text, ROW_WIDTH - 1)) {
-      // The character moves on whole: two blanks make its room first, so
-      // that the pushes in between never see half a character, and so that
-      // when no record can be had for them this record stays as it was.
-      LineRec* n = r->next;
-      bool room = false;
-      int result = insert_byte_at(n, 1, SPACE, &room);
-      if (room) {
-        result = insert_byte_at(n, 2, SPACE, &room);
-        if (!room) delete_char(n, 1);
-      }
-      if (!room) {
+    *result = 0;
+    return STEP_DONE;
+  }
+  if (!r->continued) {
+    if (r->length == ROW_WIDTH) {
+      LineRec* n = take_record();
+      if (!n) {
         error_code = ERR_MEMORY;
-        return 1;
+        *result = 1;
+        return STEP_DONE;
       }
+      link_after(r, n);
+      r->continued = 1;
+      return STEP_AGAIN;
+    }
+    std::memmove(r->text + p, r->text + p - 1, r->length - (p - 1));
+    r->text[p - 1] = b;
+    r->length++;
+    if (f.placed) *f.placed = true;
+    *result = 0;
+    if (!r->next && r->length == ROW_WIDTH) {
+      LineRec* n = take_record();
+      if (!n) {
+        error_code = ERR_MEMORY;
+        *result = 1;
+        return STEP_DONE;
+      }
+      link_after(r, n);
+      r->continued = 1;
+    }
+    return STEP_DONE;
+  }
+  if (r->padded) {
+    std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
+    r->text[p - 1] = b;
+    r->padded = 0;
+    r->length = ROW_WIDTH;
+    if (f.placed) *f.placed = true;
+    *result = 0;
+    return STEP_DONE;
+  }
+  if (p < ROW_WIDTH && sjis_second_at(r->text, ROW_WIDTH - 1)) {
+    // The character moves on whole: two blanks make its room first, so
+    // that the pushes in between never see half a character, and so that
+    // when no record can be had for them this record stays as it was.
+    f = {MOVE_CHAR, r, p, b, f.placed, 0, 0, false};
+    return STEP_AGAIN;
+  }
+  unsigned char last = r->text[ROW_WIDTH - 1];
+  std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
+  r->text[p - 1] = b;
+  if (f.placed) *f.placed = true;
+  f = {INSERT_STEP, r->next, 1, last, nullptr, 0, 0, false};
+  return STEP_AGAIN;
+}
+
+// Goes on with the frame on top of the work list, whose nested insertion
+// (if any) has just ended with *result. True when the frame has ended.
+bool insert_resume(int* result) {
+  InsertFrame& f = insert_work.back();
+  switch (f.kind) {
+    case INSERT_STEP:
+      return insert_step(f, result) == STEP_DONE;
+    case TAB_REFILL:
+      if (f.done < f.count - 1) {
+        int column = f.p + f.done++;
+        insert_work.push_back({INSERT_STEP, f.r, column, TAB, nullptr, 0, 0, false});
+        return false;
+      }
+      // The tab's last byte: its result is the insertion's.
+      f = {INSERT_STEP, f.r, f.p + f.count - 1, TAB, nullptr, 0, 0, false};
+      return false;
+    case MOVE_CHAR: {
+      LineRec* n = f.r->next;
+      if (f.count == 0) {
+        f.count = 1;
+        f.room = false;
+        insert_work.push_back({INSERT_STEP, n, 1, SPACE, &f.room, 0, 0, false});
+        return false;
+      }
+      if (f.count == 1 && f.room) {
+        f.count = 2;
+        f.room = false;
+        insert_work.push_back({INSERT_STEP, n, 2, SPACE, &f.room, 0, 0, false});
+        return false;
+      }
+      if (!f.room) {
+        if (f.count == 2) delete_char(n, 1);
+        error_code = ERR_MEMORY;
+        *result = 1;
+        return true;
+      }
+      LineRec* r = f.r;
       unsigned char first = r->text[ROW_WIDTH - 2];
       unsigned char second = r->text[ROW_WIDTH - 1];
-      std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 2 - (p - 1));
-      r->text[p - 1] = b;
+      std::memmove(r->text + f.p, r->text + f.p - 1, ROW_WIDTH - 2 - (f.p - 1));
+      r->text[f.p - 1] = f.b;
       r->text[ROW_WIDTH - 1] = SPACE;
       r->padded = 1;
       r->length = ROW_WIDTH - 1;
-      if (placed) *placed = true;
+      if (f.placed) *f.placed = true;
       n->text[0] = first;
       n->text[1] = second;
-      return result;
+      return true;  // the result is that of the second blank's insertion
     }
-    unsigned char last = r->text[ROW_WIDTH - 1];
-    std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
-    r->text[p - 1] = b;
-    if (placed) *placed = true;
-    placed = nullptr;
-    r = r->next;
-    p = 1;
-    b = last;
   }
+  return true;
+}
+
+}  // namespace
+
+int insert_byte(LineRec* r, int p, unsigned char b) { return insert_byte_at(r, p, b, nullptr); }
+
+int insert_byte_at(LineRec* r, int p, unsigned char b, bool* placed) {
+  if (placed) *placed = false;
+  const size_t base = insert_work.size();
+  insert_work.push_back({INSERT_STEP, r, p, b, placed, 0, 0, false});
+  int result = 0;
+  while (insert_work.size() > base)
+    if (insert_resume(&result)) insert_work.pop_back();
+  return result;
 }
 
 namespace {
@@ -338,13 +408,19 @@ bool begin_delete(LineRec* r, int p, std::vector<DeleteFrame>& stack, DeleteCall
     } else {
       std::memmove(r->text + p - 1, r->text + p, t - p);
     }
-    // The tab began on a stop and now passes it: the text behind it goes
-    // back by a whole tab.
-    if ((t - 1) % w == 0) {
-      *call = {r, t};
-      return true;
-    }
-    return false;
+    // The grown run must stay one tab. Where it now passes a stop (the tab
+    // began on one, or a double-byte character's second column was one),
+    // the part from that stop on is a tab of its own and goes, so that the
+    // text behind moves back by a whole tab. The later stop goes first.
+    const int grown = lead ? 2 : 1;
+    int stops[2];
+    int count = 0;
+    for (int q = t - 1; q >= t - grown; --q)
+      if (q > 0 && q % w == 0) stops[count++] = q + 1;
+    if (count == 0) return false;
+    if (count == 2) stack.push_back({REPEAT_DELETE, r, stops[1], 1, nullptr, 0, false});
+    *call = {r, stops[0]};
+    return true;
   }
   if (!r->continued) {
     if (p > r->length) return false;

@@ -86,10 +86,12 @@ void type_byte(unsigned char b) {
   release_records();
 }
 
-void type_double_byte(unsigned char lead) {
+int type_double_byte(unsigned char lead) {
   int second = read_key();
-  if (second < 0) return;
+  if (second < 0) return -1;
+  if (!is_second_byte(static_cast<unsigned char>(second))) return second;
   type_double_char(lead, static_cast<unsigned char>(second));
+  return -1;
 }
 
 void type_double_char(unsigned char lead, unsigned char second) {

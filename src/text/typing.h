@@ -12,8 +12,11 @@ bool ends_with_cr(const LineRec* r);
 // with spaces (in front of the line's CR), so that the cursor is on the line.
 void pad_to_cursor();
 void type_byte(unsigned char b);
-// Reads the second byte with read_key; nothing happens when there is none.
-void type_double_byte(unsigned char lead);
+// Reads the second byte with read_key and types the character. Gives -1
+// when done (or when there is no second byte), else the byte read, which
+// cannot be a second byte (a line end, a control byte): then nothing is
+// typed, and the caller takes that byte as the key it is.
+int type_double_byte(unsigned char lead);
 // The same with both bytes given.
 void type_double_char(unsigned char lead, unsigned char second);
 void split_line();
