@@ -25,7 +25,21 @@
 
 namespace {
 
-using Chars = std::vector<std::string>;  // one entry per character, its bytes
+// One character: a byte, or a lead byte and its second byte as one value.
+struct Ch {
+  uint16_t v;
+  Ch(const std::string& bytes)  // NOLINT: characters are written as their bytes
+      : v(bytes.size() > 1 ? static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                                   static_cast<unsigned char>(bytes[1]))
+                           : static_cast<unsigned char>(bytes[0])) {}
+  Ch(const char* bytes) : Ch(std::string(bytes)) {}  // NOLINT
+  std::string bytes() const {
+    if (v > 0xFF) return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+    return std::string(1, static_cast<char>(v));
+  }
+  bool operator==(const Ch& o) const { return v == o.v; }
+};
+using Chars = std::vector<Ch>;
 
 enum KeyKind { K_CHAR, K_TAB, K_CR, K_BS, K_DEL, K_LEFT, K_RIGHT };
 
@@ -110,7 +124,7 @@ Key random_key(Rng& g, ModelMode mode) {
 
 std::string file_bytes(const Chars& text) {
   std::string out;
-  for (const std::string& ch : text) out += ch == "\n" ? "\r\n" : ch;
+  for (const Ch& ch : text) out += ch == "\n" ? "\r\n" : ch.bytes();
   return out;
 }
 
@@ -170,7 +184,7 @@ std::string show(const Chars& text, long from, long to) {
   if (to > static_cast<long>(text.size())) to = static_cast<long>(text.size());
   char buf[8];
   for (long i = from; i < to; ++i) {
-    for (unsigned char b : text[i]) {
+    for (unsigned char b : text[i].bytes()) {
       if (b == '\t') out += "<TAB>";
       else if (b == '\n') out += "<CR>";
       else if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
@@ -183,6 +197,12 @@ std::string show(const Chars& text, long from, long to) {
   return out;
 }
 
+std::string show_bytes(const std::string& bytes) {
+  Chars each;
+  for (char b : bytes) each.push_back(std::string(1, b));
+  return show(each, 0, static_cast<long>(each.size()));
+}
+
 std::string key_name(const Key& k) {
   switch (k.kind) {
     case K_TAB: return "<TAB>";
@@ -191,7 +211,7 @@ std::string key_name(const Key& k) {
     case K_DEL: return "<DEL>";
     case K_LEFT: return "<LEFT>";
     case K_RIGHT: return "<RIGHT>";
-    default: return show(Chars{k.bytes}, 0, 1);
+    default: return show_bytes(k.bytes);
   }
 }
 
@@ -329,9 +349,9 @@ std::string open_record(const TextSlot& s) {
 
 long longest_line(const Chars& text) {
   long best = 0, run = 0;
-  for (const std::string& ch : text) {
+  for (const Ch& ch : text) {
     if (ch == "\n") run = 0;
-    else run += static_cast<long>(ch.size());
+    else run += ch.v > 0xFF ? 2 : 1;
     if (run > best) best = run;
   }
   return best;
@@ -360,12 +380,7 @@ std::string run_text(const TempFiles& files, Chars text, int width, ModelMode mo
     if (keys) ++*keys;
     long before_cursor;
     Chars before;
-    std::string before_records;
-    if (each_key) {
-      before = decode_slot(s, &before_cursor);
-      before_records = render_text(s) + " cursor " + std::to_string(s.cursor_line) + ":" +
-                       std::to_string(s.cursor_column);
-    }
+    if (each_key) before = decode_slot(s, &before_cursor);
     apply(key, mode, s, text, cur);
     press(key);
     std::string problem = slot_problem(s);
@@ -383,11 +398,10 @@ std::string run_text(const TempFiles& files, Chars text, int width, ModelMode mo
       std::string out = "key " + std::to_string(k) + ": " + problem + " (tab width " + std::to_string(width) +
                         ", cursor " + std::to_string(ed_cursor) + " vs " + std::to_string(cur) +
                         ", first difference at character " + std::to_string(at) + ")\n  start: " +
-                        show(Chars{start}, 0, 1).substr(0, 2000) + "\n  keys:  " + trail.substr(0, 4000);
+                        show_bytes(start).substr(0, 2000) + "\n  keys:  " + trail.substr(0, 4000);
       if (each_key)
         out += "\n  before: " + show(before, at - 40, at + 40) + "\n  model:  " + show(text, at - 40, at + 40) +
-               "\n  editor: " + show(ed, at - 40, at + 40) + "\n  records before: " + before_records +
-               "\n  records after:  " + render_text(s) + " cursor " + std::to_string(s.cursor_line) + ":" +
+               "\n  editor: " + show(ed, at - 40, at + 40) + "\n  records after: " + render_text(s) + " cursor " + std::to_string(s.cursor_line) + ":" +
                std::to_string(s.cursor_column);
       free_text(0);
       return out + "\n";
