@@ -1,7 +1,8 @@
 // What one keystroke costs (dispatch, edit, redraw of the status field and
 // the text window) where the work is largest: at the front of a line of
-// 100 000 bytes, whose every record the byte pushes along, and in a text of
-// 100 000 records; and paging through that text from top to bottom.
+// 100 000 bytes, whose every record the byte pushes along, a kanji at the
+// front of a line of 3 MB with tabs, and in a text of 100 000 records; and
+// paging through that text from top to bottom.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "text/cursor.h"
 #include "text/editing.h"
 #include "text/text_store.h"
+#include "text/typing.h"
 
 namespace {
 
@@ -85,6 +87,45 @@ void BM_TypeAtFrontOfLongLine(benchmark::State& state) {
   finish();
 }
 BENCHMARK(BM_TypeAtFrontOfLongLine)->Unit(benchmark::kMicrosecond);
+
+// A line of 3 MB of kanji, tabs and letters (37 500 records): a typed
+// kanji pushes a double-byte character and a tab through every record.
+void make_mixed_line(long bytes) {
+  make_text(1, false);
+  for (long done = 0; done < bytes; done += 7) {
+    type_double_char(0x8A, 0xBF);
+    type_double_char(0x8E, 0x9A);
+    insert_tab();
+    type_byte('a');
+    type_byte('b');
+  }
+  text_top();
+}
+
+void BM_TypeKanjiAtFrontOfMixedLine(benchmark::State& state) {
+  if (!popup_stack.base_view) screen_setup();
+  make_mixed_line(3000000);
+  draw_status_line(0);
+  draw_text_window(0);
+  for (auto _ : state) {
+    // The first kanji is taken up by the first tab; the second moves the
+    // tab on, and with it the rest of the line.
+    for (int k = 0; k < 2; ++k) {
+      type_double_char(0x82, 0xA0);
+      status_position(0);
+      draw_text_window(0);
+    }
+    state.PauseTiming();
+    for (int k = 0; k < 2; ++k) {
+      char_left();
+      delete_char(current_slot->current, current_slot->cursor_column);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["records"] = static_cast<double>(current_slot->line_count);
+  finish();
+}
+BENCHMARK(BM_TypeKanjiAtFrontOfMixedLine)->Unit(benchmark::kMillisecond);
 
 void BM_ReturnAtFrontOfLongLine(benchmark::State& state) {
   start(1250, true);
