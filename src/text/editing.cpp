@@ -164,23 +164,52 @@ StepOutcome insert_step(InsertFrame& f, int* result) {
   const int w = tab_width();
   LineRec* r = f.r;
   int p = f.p;
-  const unsigned char b = f.b;
-  if (r->length == 0) {
-    r->text[0] = b;
-    r->length = 1;
-    if (f.placed) *f.placed = true;
-    *result = 0;
-    return STEP_DONE;
-  }
-  if (p > ROW_WIDTH) p = ROW_WIDTH;
-  int t = find_tab(r, p);
-  if (t) {
-    // The tab in front of which the byte goes gives up one column.
-    std::memmove(r->text + p, r->text + p - 1, t - p);
-    r->text[p - 1] = b;
-    if (f.placed) *f.placed = true;
-    if (t == ROW_WIDTH) {
-      if (!r->next) {
+  unsigned char b = f.b;
+  // The plain push of one byte into the next record, by far the most
+  // common turn, goes on here without a new frame.
+  for (;; r = r->next, p = 1, f.placed = nullptr) {
+    if (r->length == 0) {
+      r->text[0] = b;
+      r->length = 1;
+      if (f.placed) *f.placed = true;
+      *result = 0;
+      return STEP_DONE;
+    }
+    if (p > ROW_WIDTH) p = ROW_WIDTH;
+    int t = find_tab(r, p);
+    if (t) {
+      // The tab in front of which the byte goes gives up one column.
+      std::memmove(r->text + p, r->text + p - 1, t - p);
+      r->text[p - 1] = b;
+      if (f.placed) *f.placed = true;
+      if (t == ROW_WIDTH) {
+        if (!r->next) {
+          LineRec* n = take_record();
+          if (!n) {
+            error_code = ERR_MEMORY;
+            *result = 1;
+            return STEP_DONE;
+          }
+          link_after(r, n);
+        }
+        // The record is full and its tab now goes on in the next record:
+        // a full last record, left so by a pull, must not end its line here.
+        r->continued = 1;
+        f = {TAB_REFILL, r->next, 1, TAB, nullptr, w, 0, false};
+        return STEP_AGAIN;
+      }
+      if (t % w == 0) {
+        // The tab was a single byte before a stop and has vanished: it
+        // reappears as a whole tab up to the following stop (or the end).
+        int count = w < ROW_WIDTH - t ? w : ROW_WIDTH - t;
+        f = {TAB_REFILL, r, t + 1, TAB, nullptr, count, 0, false};
+        return STEP_AGAIN;
+      }
+      *result = 0;
+      return STEP_DONE;
+    }
+    if (!r->continued) {
+      if (r->length == ROW_WIDTH) {
         LineRec* n = take_record();
         if (!n) {
           error_code = ERR_MEMORY;
@@ -188,74 +217,51 @@ StepOutcome insert_step(InsertFrame& f, int* result) {
           return STEP_DONE;
         }
         link_after(r, n);
+        r->continued = 1;
+        f.r = r;
+        f.p = p;
+        f.b = b;
+        return STEP_AGAIN;
       }
-      // The record is full and its tab now goes on in the next record:
-      // a full last record, left so by a pull, must not end its line here.
-      r->continued = 1;
-      f = {TAB_REFILL, r->next, 1, TAB, nullptr, w, 0, false};
+      std::memmove(r->text + p, r->text + p - 1, r->length - (p - 1));
+      r->text[p - 1] = b;
+      r->length++;
+      if (f.placed) *f.placed = true;
+      *result = 0;
+      if (!r->next && r->length == ROW_WIDTH) {
+        LineRec* n = take_record();
+        if (!n) {
+          error_code = ERR_MEMORY;
+          *result = 1;
+          return STEP_DONE;
+        }
+        link_after(r, n);
+        r->continued = 1;
+      }
+      return STEP_DONE;
+    }
+    if (r->padded) {
+      std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
+      r->text[p - 1] = b;
+      r->padded = 0;
+      r->length = ROW_WIDTH;
+      if (f.placed) *f.placed = true;
+      *result = 0;
+      return STEP_DONE;
+    }
+    if (p < ROW_WIDTH && sjis_second_at(r->text, ROW_WIDTH - 1)) {
+      // The character moves on whole: two blanks make its room first, so
+      // that the pushes in between never see half a character, and so that
+      // when no record can be had for them this record stays as it was.
+      f = {MOVE_CHAR, r, p, b, f.placed, 0, 0, false};
       return STEP_AGAIN;
     }
-    if (t % w == 0) {
-      // The tab was a single byte before a stop and has vanished: it
-      // reappears as a whole tab up to the following stop (or the end).
-      int count = w < ROW_WIDTH - t ? w : ROW_WIDTH - t;
-      f = {TAB_REFILL, r, t + 1, TAB, nullptr, count, 0, false};
-      return STEP_AGAIN;
-    }
-    *result = 0;
-    return STEP_DONE;
-  }
-  if (!r->continued) {
-    if (r->length == ROW_WIDTH) {
-      LineRec* n = take_record();
-      if (!n) {
-        error_code = ERR_MEMORY;
-        *result = 1;
-        return STEP_DONE;
-      }
-      link_after(r, n);
-      r->continued = 1;
-      return STEP_AGAIN;
-    }
-    std::memmove(r->text + p, r->text + p - 1, r->length - (p - 1));
-    r->text[p - 1] = b;
-    r->length++;
-    if (f.placed) *f.placed = true;
-    *result = 0;
-    if (!r->next && r->length == ROW_WIDTH) {
-      LineRec* n = take_record();
-      if (!n) {
-        error_code = ERR_MEMORY;
-        *result = 1;
-        return STEP_DONE;
-      }
-      link_after(r, n);
-      r->continued = 1;
-    }
-    return STEP_DONE;
-  }
-  if (r->padded) {
+    unsigned char last = r->text[ROW_WIDTH - 1];
     std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
     r->text[p - 1] = b;
-    r->padded = 0;
-    r->length = ROW_WIDTH;
     if (f.placed) *f.placed = true;
-    *result = 0;
-    return STEP_DONE;
+    b = last;
   }
-  if (p < ROW_WIDTH && sjis_second_at(r->text, ROW_WIDTH - 1)) {
-    // The character moves on whole: two blanks make its room first, so
-    // that the pushes in between never see half a character, and so that
-    // when no record can be had for them this record stays as it was.
-    f = {MOVE_CHAR, r, p, b, f.placed, 0, 0, false};
-    return STEP_AGAIN;
-  }
-  unsigned char last = r->text[ROW_WIDTH - 1];
-  std::memmove(r->text + p, r->text + p - 1, ROW_WIDTH - 1 - (p - 1));
-  r->text[p - 1] = b;
-  if (f.placed) *f.placed = true;
-  f = {INSERT_STEP, r->next, 1, last, nullptr, 0, 0, false};
-  return STEP_AGAIN;
 }
 
 // Goes on with the frame on top of the work list, whose nested insertion
