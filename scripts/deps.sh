@@ -7,7 +7,6 @@ command -v g++ >/dev/null || need+=(g++)
 command -v tmux >/dev/null || need+=(tmux)
 [ -f /usr/lib/x86_64-linux-gnu/libgtest.a ] || [ -f /usr/lib/libgtest.a ] || need+=(libgtest-dev)
 [ -e /usr/lib/x86_64-linux-gnu/libbenchmark.so ] || need+=(libbenchmark-dev)
-locale -a 2>/dev/null | grep -qi '^c.utf-\?8$' || true
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" = 0 ] || SUDO=sudo
