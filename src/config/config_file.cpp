@@ -6,9 +6,9 @@
 #include "config/settings.h"
 #include "files/paths.h"
 #include "system/environment.h"
+#include "system/shift_jis.h"
 #include "system/std_output.h"
 #include "system/text_stream.h"
-#include "text/text_store.h"
 
 namespace {
 
@@ -229,7 +229,6 @@ void read_statements() {
   }
 }
 
-bool is_lead(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The name of the file to read: SEKIRA.CFG here, else in the directory the
 // environment variable SEKIRA names. Empty when a path would not fit.
@@ -249,7 +248,7 @@ void choose_file(char* name) {
   for (std::size_t i = 0; i <= n; ++i) {
     auto b = static_cast<unsigned char>(dir[i]);
     upper[i] = b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : dir[i];
-    if (is_lead(b) && dir[i + 1]) {
+    if (is_lead_byte(b) && dir[i + 1]) {
       ++i;
       upper[i] = dir[i];
     }
@@ -262,7 +261,7 @@ void choose_file(char* name) {
   std::size_t len = std::strlen(full);
   bool ends_with_separator = false;
   for (std::size_t i = 0; i < len; ++i) {
-    if (is_lead(static_cast<unsigned char>(full[i])) && i + 1 < len) {
+    if (is_lead_byte(static_cast<unsigned char>(full[i])) && i + 1 < len) {
       ++i;
       ends_with_separator = false;
     } else {

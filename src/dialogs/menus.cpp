@@ -167,7 +167,7 @@ int run_menu(int x, int y, Menu& m) {
       else if (code == 0x3A) move(m, PREVIOUS_ITEM);
       else if (code == 0x3B) move(m, NEXT_ITEM);
       else if (code == 0x3C) move(m, ROW_DOWN);
-    } else if (is_display_lead(static_cast<unsigned char>(key))) {
+    } else if (is_sjis_lead(static_cast<unsigned char>(key))) {
       // A double-byte character goes whole, its second byte with it.
       if (read_key() < 0) break;
     } else if (key < 0x80 && m.letters) {

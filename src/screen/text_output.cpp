@@ -38,7 +38,7 @@ void put_double(ScreenView* v, unsigned char s1, unsigned char s2) {
     if (v->cursor_row + 1 >= v->height) return;
     next_row(v);
   }
-  uint16_t left = sjis_cell(s1, s2);
+  uint16_t left = sjis_to_cell(s1, s2);
   write_cell(v->cursor_offset, left, v->attr);
   write_cell(v->cursor_offset + 2, left | 0x80, v->attr);
   if (v->cursor_column + 2 < v->width) {
@@ -57,7 +57,7 @@ void put_blanks(int n) {
 // byte on the screen) would otherwise be held as a new lead byte and take
 // the field's next cell with it.
 void put_second_byte(unsigned char b) {
-  if (!current_view->pending_lead && is_display_lead(b) && !current_view->raw) put_char(' ');
+  if (!current_view->pending_lead && is_sjis_lead(b) && !current_view->raw) put_char(' ');
   else put_char(b);
 }
 
@@ -78,20 +78,6 @@ void frame_right(int offset, unsigned char glyph, uint16_t attr) {
 
 }  // namespace
 
-uint16_t sjis_cell(unsigned char s1, unsigned char s2) {
-  uint8_t j1 = static_cast<uint8_t>(s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1);
-  j1 = static_cast<uint8_t>(j1 * 2 + 1);
-  uint8_t t = s2;
-  if (t > 0x7F) --t;
-  uint8_t j2;
-  if (t >= 0x9E) {
-    j2 = static_cast<uint8_t>(t - 0x7D);
-    ++j1;
-  } else {
-    j2 = static_cast<uint8_t>(t - 0x1F);
-  }
-  return static_cast<uint16_t>(j2 << 8 | static_cast<uint8_t>(j1 - 0x20));
-}
 
 ScreenView* view_create(int16_t left, int16_t top, int16_t width, int16_t height, uint16_t attr) {
   auto* v = static_cast<ScreenView*>(far_alloc(sizeof(ScreenView)));
@@ -137,7 +123,7 @@ void put_char(unsigned char b) {
     put_double(v, v->pending_lead, b);
     return;
   }
-  if (is_display_lead(b) && !v->raw) {
+  if (is_sjis_lead(b) && !v->raw) {
     v->pending_lead = b;
     return;
   }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "system/shift_jis.h"
+
 struct ScreenView {
   int16_t left;            // screen column of the view's first column
   int16_t top;             // screen row of the view's first row
@@ -30,12 +32,8 @@ constexpr unsigned char GLYPH_BOTTOM_RIGHT = 0x9B;
 // Reverse video, added to an attribute for every highlighted form.
 constexpr uint16_t ATTR_REVERSE = 4;
 
-// Lead byte of a double-byte character on the screen (0x80 is not one here).
-inline bool is_display_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// The left cell word of the double-byte character s1 s2; the right half is
-// the same word with bit 7 of its low byte set.
-uint16_t sjis_cell(unsigned char s1, unsigned char s2);
+// Lead bytes on the screen (is_sjis_lead: 0x80 is not one here) and the
+// cell word of a character (sjis_to_cell) come from system/shift_jis.h.
 
 // The new view becomes current; null (current view unchanged) when memory
 // is exhausted.

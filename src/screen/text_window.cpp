@@ -36,8 +36,8 @@ void draw_row(int offset, const LineRec* r, uint16_t attr, uint16_t line_end) {
   while (c < ROW_WIDTH) {
     unsigned char b = t[c];
     uint16_t cell;
-    if (is_display_lead(b) && c + 1 < ROW_WIDTH) {
-      uint16_t left = sjis_cell(b, t[c + 1]);
+    if (is_sjis_lead(b) && c + 1 < ROW_WIDTH) {
+      uint16_t left = sjis_to_cell(b, t[c + 1]);
       vram_set_char(offset, left);
       vram_set_attr(offset, attr);
       vram_set_char(offset + 2, left | 0x80);
@@ -47,7 +47,7 @@ void draw_row(int offset, const LineRec* r, uint16_t attr, uint16_t line_end) {
       continue;
     }
     if (b == 0x0D) cell = line_end;
-    else if (b == 0x09 || is_display_lead(b)) cell = CELL_BLANK;  // a lone lead byte in column 80 cannot pair
+    else if (b == 0x09 || is_sjis_lead(b)) cell = CELL_BLANK;  // a lone lead byte in column 80 cannot pair
     else cell = b;
     vram_set_char(offset, cell);
     vram_set_attr(offset, attr);

@@ -56,7 +56,7 @@ void text_byte(unsigned char b) {
     advance(2);
     return;
   }
-  if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+  if (is_sjis_lead(b)) {
     pending_lead = b;
     return;
   }

@@ -14,6 +14,7 @@
 
 #include "system/dos_path.h"
 #include "system/host_fault.h"
+#include "system/shift_jis.h"
 
 struct DosFindState {
   struct Entry {
@@ -27,13 +28,12 @@ struct DosFindState {
 
 namespace {
 
-bool lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
 // Length of the character at s[i]: 2 for a double-byte character.
 std::size_t char_len(const std::string& s, std::size_t i) {
-  return lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+  return is_sjis_lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
 bool match_from(const std::string& pat, std::size_t p, const std::string& name, std::size_t n) {

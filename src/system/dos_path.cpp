@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "system/locale_text.h"
+#include "system/shift_jis.h"
 
 namespace {
 
 std::string roots[DOS_MAX_DRIVES] = {"/"};
 
-bool lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 // Splits a host path on "/" and resolves "." and ".." lexically.
@@ -118,7 +118,7 @@ std::vector<std::string> dos_components(const char* p) {
   std::string cur;
   for (std::size_t i = 0; p[i]; ++i) {
     auto b = static_cast<unsigned char>(p[i]);
-    if (lead(b) && p[i + 1]) {
+    if (is_sjis_lead(b) && p[i + 1]) {
       cur += p[i];
       cur += p[++i];
     } else if (is_sep(p[i])) {
@@ -272,7 +272,7 @@ int host_text_to_dos(const char* text, std::string& out) {
   out.clear();
   for (std::size_t i = 0; i < sjis.size(); ++i) {
     auto b = static_cast<unsigned char>(sjis[i]);
-    if (lead(b) && i + 1 < sjis.size()) {
+    if (is_sjis_lead(b) && i + 1 < sjis.size()) {
       out += sjis[i];
       out += sjis[++i];
     } else {
@@ -287,7 +287,7 @@ bool dos_name_equal(const std::string& a, const std::string& b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto x = static_cast<unsigned char>(a[i]);
     auto y = static_cast<unsigned char>(b[i]);
-    if (lead(x)) {
+    if (is_sjis_lead(x)) {
       // A lone lead byte at the end is compared as the single byte it is.
       if (x != y || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
       ++i;

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+#include "system/shift_jis.h"
 
-bool lead_byte(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+namespace {
 
 struct Tables {
   std::vector<char32_t> to_unicode;  // index s1 * 256 + s2
@@ -36,7 +36,7 @@ const Tables& tables() {
     t.cell_sjis.assign(65536, 0);
     iconv_t cd = iconv_open("UTF-8", "CP932");
     for (unsigned s1 = 0x81; s1 <= 0xFC; ++s1) {
-      if (!lead_byte(s1)) continue;
+      if (!is_sjis_lead(s1)) continue;
       for (unsigned s2 = 0x40; s2 <= 0xFC; ++s2) {
         if (s2 == 0x7F) continue;
         if (cd != reinterpret_cast<iconv_t>(-1))
@@ -71,21 +71,6 @@ constexpr Twin twins[] = {
 }  // namespace
 
 char32_t cp932_char(unsigned char s1, unsigned char s2) { return tables().to_unicode[s1 * 256 + s2]; }
-
-uint16_t sjis_to_cell(unsigned char s1, unsigned char s2) {
-  uint8_t j1 = static_cast<uint8_t>(s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1);
-  j1 = static_cast<uint8_t>(j1 * 2 + 1);
-  uint8_t t = s2;
-  if (t > 0x7F) t = static_cast<uint8_t>(t - 1);
-  uint8_t j2;
-  if (t >= 0x9E) {
-    j2 = static_cast<uint8_t>(t - 0x7D);
-    j1 = static_cast<uint8_t>(j1 + 1);
-  } else {
-    j2 = static_cast<uint8_t>(t - 0x1F);
-  }
-  return static_cast<uint16_t>(j2 * 256 + static_cast<uint8_t>(j1 - 0x20));
-}
 
 bool cell_to_sjis(uint16_t left_cell, unsigned char* s1, unsigned char* s2) {
   uint16_t code = tables().cell_sjis[left_cell];

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system/shift_jis.h"
+
 // The Unicode character of the double-byte CP932 code s1 s2; 0 when the
 // code has none. Built once from the host's CP932 converter.
 char32_t cp932_char(unsigned char s1, unsigned char s2);
@@ -14,9 +16,6 @@ char32_t cp932_char(unsigned char s1, unsigned char s2);
 // folded as the video memory holds them): its Shift-JIS bytes, false when
 // the cell word is not one that Shift-JIS input produces.
 bool cell_to_sjis(uint16_t left_cell, unsigned char* s1, unsigned char* s2);
-// The cell words a Shift-JIS pair writes (left half; the right half is the
-// same with bit 7 of the low byte set).
-uint16_t sjis_to_cell(unsigned char s1, unsigned char s2);
 
 // The CP932 bytes (1 or 2) of a character typed in Unicode, 0 when it has
 // none. The characters that JIS and Microsoft map differently take the

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "system/jis_unicode.h"
+#include "system/shift_jis.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ iconv_t cd_eucjp_sjis() {
   return cd;
 }
 
-bool lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Converts a piece that iconv accepts as a whole; false when it does not.
 bool convert_all(iconv_t cd, const char* s, std::size_t n, std::string& out) {
@@ -69,7 +69,7 @@ bool from_sjis(iconv_t cd, const char* s, std::size_t n, std::string& out, char 
   std::size_t i = 0;
   while (i < n) {
     unsigned char b = static_cast<unsigned char>(s[i]);
-    std::size_t len = (lead(b) && i + 1 < n) ? 2 : 1;
+    std::size_t len = (is_sjis_lead(b) && i + 1 < n) ? 2 : 1;
     if (b < 0x80) {
       out += static_cast<char>(b);
     } else if (!convert_all(cd, s + i, len, out)) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "system/locale_text.h"
+#include "system/shift_jis.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ StdoutSink sink = nullptr;
 int pending_out = -1;
 int pending_err = -1;
 
-bool lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 void write_fd(int fd, const std::string& bytes) {
   const char* p = bytes.data();
@@ -41,7 +41,7 @@ void write_converted(int fd, int& pending, const char* s, std::size_t n) {
   // Keep a trailing lead byte for the next call, so a character is never cut.
   std::size_t i = 0, whole = sjis.size();
   while (i < sjis.size()) {
-    if (lead(static_cast<unsigned char>(sjis[i]))) {
+    if (is_sjis_lead(static_cast<unsigned char>(sjis[i]))) {
       if (i + 1 == sjis.size()) {
         whole = i;
         break;

@@ -157,12 +157,12 @@ int parse_legacy_text(const unsigned char* buf, std::size_t n, bool timed_out, i
   unsigned char s1 = 0, s2 = 0;
   bool valid = false;
   if (encoding == LOCALE_SJIS) {
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+    if (is_sjis_lead(b)) {
       len = 2;
       if (n >= 2) {
         s1 = b;
         s2 = buf[1];
-        valid = s2 >= 0x40 && s2 <= 0xFC && s2 != 0x7F;
+        valid = is_second_byte(s2);
         if (!valid) len = 1;  // the byte after it is a key of its own
       }
     } else {

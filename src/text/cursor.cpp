@@ -25,15 +25,6 @@ void scroll_down_if_needed(TextSlot* s) {
 // Scanning back instead of forward gives the same answer: a byte outside the
 // lead range always ends a character, so the character boundaries after it
 // follow from how many lead-range bytes stand between it and k.
-bool sjis_lead_at(const unsigned char* bytes, int k) {
-  if (k < 0 || !is_lead_byte(bytes[k])) return false;
-  int run = 0;
-  while (k - run - 1 >= 0 && is_lead_byte(bytes[k - run - 1])) run++;
-  return run % 2 == 0;
-}
-
-bool sjis_second_at(const unsigned char* bytes, int k) { return k > 0 && sjis_lead_at(bytes, k - 1); }
-
 void next_row() {
   TextSlot* s = current_slot;
   s->cursor_column = 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/text_store.h"
+#include "system/shift_jis.h"
 
 void line_up();
 void line_down();
@@ -23,13 +24,4 @@ void step_off_filler();
 // bound mode and off tab runs, padded column 80 and second halves.
 void fit_column();
 
-// Whether index k of bytes is the first or the second half of a
-// double-byte character, judged by scanning from index 0.
-bool sjis_lead_at(const unsigned char* bytes, int k);
-bool sjis_second_at(const unsigned char* bytes, int k);
-inline bool sjis_lead_at(const char* bytes, int k) {
-  return sjis_lead_at(reinterpret_cast<const unsigned char*>(bytes), k);
-}
-inline bool sjis_second_at(const char* bytes, int k) {
-  return sjis_second_at(reinterpret_cast<const unsigned char*>(bytes), k);
-}
+// The position tests sjis_lead_at and sjis_second_at: system/shift_jis.h.

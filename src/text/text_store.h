@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "system/limits.h"
+#include "system/shift_jis.h"
 
 constexpr int ROW_WIDTH = 80;
 constexpr int SLOT_COUNT = 2;
@@ -65,10 +66,6 @@ extern int16_t window_height;
 extern int16_t error_code;
 extern char hold_file[PATH_CAPACITY];
 
-// Lead byte of a double-byte character in the store's tests (0x80 included).
-inline bool is_lead_byte(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-// A byte that can follow a lead byte in a typed character.
-inline bool is_second_byte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 LineRec* new_line_rec();
 void free_line_rec(LineRec* rec);

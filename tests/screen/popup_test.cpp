@@ -24,7 +24,7 @@ void fill_dos_screen(unsigned seed) {
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
       int o = cell_offset(c, row);
       if (c + 1 < SCREEN_COLUMNS && next() % 3 == 0) {
-        uint16_t left = sjis_cell(static_cast<unsigned char>(0x88 + next() % 8), static_cast<unsigned char>(0x40 + next() % 0xBC));
+        uint16_t left = sjis_to_cell(static_cast<unsigned char>(0x88 + next() % 8), static_cast<unsigned char>(0x40 + next() % 0xBC));
         vram_set_char(o, left);
         vram_set_char(o + 2, left | 0x80);
         vram_set_attr(o, 0x21 + next() % 0xC0);

@@ -47,7 +47,7 @@ TEST(SjisCell, ConvertsToJisCellWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.s1) << " " << int(c.s2));
-    EXPECT_EQ(sjis_cell(c.s1, c.s2), c.left);
+    EXPECT_EQ(sjis_to_cell(c.s1, c.s2), c.left);
   }
 }
 
@@ -133,8 +133,8 @@ TEST_F(ViewTest, LeadByteFollowedByLineFeedIsOneCharacter) {
   ScreenView* v = make(0, 0, 10, 3);
   put_char(0x82);
   put_char(0x0A);
-  EXPECT_EQ(cell_at(0, 0), sjis_cell(0x82, 0x0A));
-  EXPECT_EQ(cell_at(1, 0), sjis_cell(0x82, 0x0A) | 0x80);
+  EXPECT_EQ(cell_at(0, 0), sjis_to_cell(0x82, 0x0A));
+  EXPECT_EQ(cell_at(1, 0), sjis_to_cell(0x82, 0x0A) | 0x80);
   expect_cursor(v, 2, 0);
 }
 

@@ -113,9 +113,9 @@ TEST_F(TextWindowTest, SingleAndDoubleByteCellsAtTheRowsEdges) {
       {"0x80, 0xA0 and 0xFD-0xFF are single cells", "\x80" "A\xa0\xfd\xfe\xff\r", 0,
        {0x0080, 0x0041, 0x00A0, 0x00FD, 0x00FE, 0x00FF, 0x001F}},
       {"half-width katakana", "\xb1\xdf\xa1", 0, {0x00B1, 0x00DF, 0x00A1, 0x0020}},
-      {"second byte 0x5C", "\x95\x5c\\", 0, {sjis_cell(0x95, 0x5C), static_cast<uint16_t>(sjis_cell(0x95, 0x5C) | 0x80), 0x005C}},
+      {"second byte 0x5C", "\x95\x5c\\", 0, {sjis_to_cell(0x95, 0x5C), static_cast<uint16_t>(sjis_to_cell(0x95, 0x5C) | 0x80), 0x005C}},
       {"double-byte character in columns 79 and 80", std::string(78, 'a') + "\x8a\xbf", 78,
-       {sjis_cell(0x8A, 0xBF), static_cast<uint16_t>(sjis_cell(0x8A, 0xBF) | 0x80)}},
+       {sjis_to_cell(0x8A, 0xBF), static_cast<uint16_t>(sjis_to_cell(0x8A, 0xBF) | 0x80)}},
       {"a lead byte in column 80 has no pair", std::string(79, 'a') + "\x8a", 78, {0x0061, 0x0020}},
   };
   for (const Case& c : cases) {
