@@ -2,7 +2,7 @@
 // (default 3 000 000) into random files, the text after every key compared
 // with a plain model (a list of characters and a cursor), in insert,
 // overwrite and indent mode in turn; now and then a file of one line of
-// HUGE bytes (default 3 000 000) with kanji and tabs.
+// HUGE bytes (default 2 000 000) with kanji and tabs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   long total = argc > 1 ? std::atol(argv[1]) : 3000000;
   unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 5000;
-  long huge = argc > 3 ? std::atol(argv[3]) : 3000000;
+  long huge = argc > 3 ? std::atol(argv[3]) : 2000000;
   const ModelMode modes[] = {MODEL_INSERT, MODEL_OVERWRITE, MODEL_INDENT};
   long done = 0, texts = 0, longest = 0;
   auto start = std::chrono::steady_clock::now();

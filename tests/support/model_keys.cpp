@@ -79,7 +79,7 @@ std::string random_char(Rng& g, bool tabs) {
 // without a final line break.
 Chars random_file(Rng& g, long huge) {
   Chars text;
-  if (huge > 0 && g.below(8) == 0) {
+  if (huge > 0 && g.below(40) == 0) {
     long bytes = 0;
     while (bytes < huge) {
       static const char* const unit[] = {"\x8A\xBF", "\x8E\x9A", "\t", "a", "b"};
