@@ -20,8 +20,8 @@ void program_function_keys() {
   std::memset(table.bytes, 0, sizeof table.bytes);
   unsigned char* entry = table.bytes;
   for (int n = 0; n < FKEY_ENTRIES; ++n) {
-    entry[0] = FKEY_PREFIX;
-    entry[1] = static_cast<unsigned char>(FKEY_CODE_F1 + n);
+    entry[0] = KEY_PREFIX;
+    entry[1] = static_cast<unsigned char>(KEY_F1 + n);
     entry += n < LONG_ENTRIES ? LONG_ENTRY : SHORT_ENTRY;
   }
   set_function_keys(&table);

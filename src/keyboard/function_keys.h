@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "keyboard/key_codes.h"
 #include "system/keys.h"
 
 // 10 entries of 16 bytes (F1-F10), 10 of 16 (SHIFT+F1-F10), 11 of 6
@@ -12,10 +13,8 @@ struct FunctionKeyTable {
   unsigned char bytes[FKEY_TABLE_SIZE];
 };
 
-// A programmed key sends this byte and then its code byte.
-constexpr unsigned char FKEY_PREFIX = 0x1C;
-// Code byte of F1; the others follow in table order up to 0x3F.
-constexpr unsigned char FKEY_CODE_F1 = 0x21;
+// Each key is programmed to send KEY_PREFIX and its code byte, KEY_F1 and
+// the others in table order (keyboard/key_codes.h).
 
 // The user's table, saved at screen set-up and written back at restore.
 extern FunctionKeyTable saved_function_keys;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int KEY_PREFIX = 0x1C;
+#include "keyboard/key_codes.h"
 
 // One byte 0 to 255, waiting until there is one; negative only when the
 // host has no more input.

@@ -32,7 +32,7 @@ TEST(FunctionKeys, EditorTableGivesEveryKeyItsCode) {
   for (const auto& k : keys) {
     unsigned char out[16];
     ASSERT_EQ(sys_fkey_bytes(k.key, out), 2) << k.key;
-    EXPECT_EQ(out[0], FKEY_PREFIX);
+    EXPECT_EQ(out[0], KEY_PREFIX);
     EXPECT_EQ(out[1], k.code) << k.key;
   }
 }
