@@ -3,40 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/config_messages.h"
 #include "config/settings.h"
 #include "files/paths.h"
 #include "system/environment.h"
 #include "system/shift_jis.h"
+#include "system/sjis_text.h"
 #include "system/std_output.h"
 #include "system/text_stream.h"
 
 namespace {
 
 const char* const CONFIG_NAME = "SEKIRA.CFG";
-
-const char* const messages[] = {
-    // 行頭は予約語でなければならない
-    "\x8Ds\x93\xAA\x82\xCD\x97\\\x96\xF1\x8C\xEA\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE7\x82\xC8\x82\xA2",
-    // 未定義の予約語を用いている
-    "\x96\xA2\x92\xE8\x8B`\x82\xCC\x97\\\x96\xF1\x8C\xEA\x82\xF0\x97p\x82\xA2\x82\xC4\x82\xA2\x82\xE9",
-    // イコール = がない
-    "\x83""C\x83R\x81[\x83\x8B = \x82\xAA\x82\xC8\x82\xA2",
-    // 整数がない
-    "\x90\xAE\x90\x94\x82\xAA\x82\xC8\x82\xA2",
-    // セミコロン ; がない
-    "\x83Z\x83~\x83R\x83\x8D\x83\x93 ; \x82\xAA\x82\xC8\x82\xA2",
-    // 予約語は英小文字で構成される
-    "\x97\\\x96\xF1\x8C\xEA\x82\xCD\x89p\x8F\xAC\x95\xB6\x8E\x9A\x82\xC5\x8D\\\x90\xAC\x82\xB3\x82\xEA\x82\xE9",
-    // モードの設定値は on または off でなければならない
-    "\x83\x82\x81[\x83h\x82\xCC\x90\xDD\x92\xE8\x92l\x82\xCD on \x82\xDC\x82\xBD\x82\xCD off "
-    "\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE7\x82\xC8\x82\xA2",
-    // キー割り当ては英字一字または @ で指定する
-    "\x83L\x81[\x8A\x84\x82\xE8\x93\x96\x82\xC4\x82\xCD\x89p\x8E\x9A\x88\xEA\x8E\x9A\x82\xDC\x82\xBD\x82\xCD @ "
-    "\x82\xC5\x8Ew\x92\xE8\x82\xB7\x82\xE9",
-    // タブ幅は 1 から 80 までの整数でなければならない
-    "\x83^\x83u\x95\x9D\x82\xCD 1 \x82\xA9\x82\xE7 80 \x82\xDC\x82\xC5\x82\xCC\x90\xAE\x90\x94\x82\xC5\x82\xC8"
-    "\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE7\x82\xC8\x82\xA2",
-};
 
 enum {
   ERR_NO_KEYWORD = 0,
@@ -221,7 +199,7 @@ void read_statements() {
       ok = statement();
       continue;
     }
-    dos_printf("\nError in line %d of SEKIRA.CFG ( %s )", line, messages[error_number]);
+    dos_printf("\nError in line %d of SEKIRA.CFG ( %s )", line, sjis_text(MSG_CONFIG_ERRORS[error_number]));
     ++error_count;
     skip_statement();
     if (look < 0) break;
@@ -285,8 +263,7 @@ int read_config_file_status() {
   if (!name[0] || !file_exists(name)) return 0;
   file = stream_open_read(name);
   if (!file) {
-    // \nSEKIRA.CFG がオープンできません\n
-    dos_puts("\nSEKIRA.CFG \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n");
+    dos_puts(sjis_text(MSG_CONFIG_CANNOT_OPEN));
     return 1;
   }
   read_statements();

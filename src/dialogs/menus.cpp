@@ -1,8 +1,10 @@
 #include "dialogs/menus.h"
 
+#include "dialogs/dialog_messages.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
+#include "system/sjis_text.h"
 
 namespace {
 
@@ -199,10 +201,7 @@ int list_select(int x, int y, const ListItem* first, int item_width, int columns
 }
 
 int ask_yes_no(int x, int y, uint16_t attr) {
-  static const char* const answers[] = {
-      "Y/ \x82\xCD  \x82\xA2",  // Y/ は  い
-      "N/ \x82\xA2\x82\xA2\x82\xA6",  // N/ いいえ
-  };
+  const char* const answers[] = {sjis_text(MSG_YES), sjis_text(MSG_NO)};
   switch (menu_select(x, y, answers, 9, 1, 2, 2, attr, 1)) {
     case 1:
       return 1;

@@ -3,21 +3,10 @@
 #include "config/settings.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
+#include "screen/screen_messages.h"
+#include "system/sjis_text.h"
 #include "system/video.h"
 #include "text/text_store.h"
-
-const char* const editor_key_labels[10] = {
-    "\xb3\xb2\xdd\xc4\xde\xb3",  // ｳｲﾝﾄﾞｳ
-    " \xc3\xb7\xbd\xc4 ",        //  ﾃｷｽﾄ
-    "\x95\xb6\x8e\x9a\x97\xf1",  // 文字列
-    " \xd3\xb0\xc4\xde ",        //  ﾓｰﾄﾞ
-    " \xbc\xbd\xc3\xd1 ",        //  ｼｽﾃﾑ
-    "\xcd\xdf\xb0\xbd\xc4 ",     // ﾍﾟｰｽﾄ
-    "      ",
-    "\x97\xcc\x88\xe6\x91\x80",  // 領域操
-    "\x97\xcc\x88\xe6\x8en",     // 領域始
-    "\x97\xcc\x88\xe6\x8fI",     // 領域終
-};
 
 namespace {
 
@@ -103,9 +92,9 @@ void draw_status_line(int i) {
 
 void status_frame(int i) {
   begin_field(i, 0);
-  put_string("\x8c\x85    \x8ds");  // 桁    行
+  put_string(sjis_text(MSG_COLUMN_LINE));
   for (int c = 8; c <= 56; ++c) put_char(' ');
-  put_string("\x95\xd2\x8fW\xcc\xa7\xb2\xd9[             ]");  // 編集ﾌｧｲﾙ[ ... ]
+  put_string(sjis_text(MSG_FILE_FIELD));
   end_field();
 }
 
@@ -133,19 +122,19 @@ void status_position(int i) {
 
 void status_insert(int i) {
   begin_field(i, 15);
-  put_string(slots[i].insert_mode ? "\x91}\x93\xfc" : "\x8f\xe3\x8f\x91");  // 挿入 / 上書
+  put_string(sjis_text(slots[i].insert_mode ? MSG_INSERT : MSG_OVERWRITE));
   end_field();
 }
 
 void status_indent(int i) {
   begin_field(i, 20);
-  put_string(slots[i].indent_mode ? "\x92i\x95t" : "    ");  // 段付
+  put_string(slots[i].indent_mode ? sjis_text(MSG_INDENT) : "    ");
   end_field();
 }
 
 void status_free(int i) {
   begin_field(i, 25);
-  put_string(slots[i].free_mode ? "\x8e\xa9\x97R" : "\x91\xa9\x94\x9b");  // 自由 / 束縛
+  put_string(sjis_text(slots[i].free_mode ? MSG_FREE : MSG_BOUND));
   end_field();
 }
 
@@ -153,7 +142,7 @@ void status_text_number(int i) {
   view_set_attr(static_cast<uint16_t>(infcolor));
   view_locate(30, 0);
   if (!split_display && text_count >= 2) {
-    put_string("\x83" "e\x83L\x83X\x83g ");  // テキスト
+    put_string(sjis_text(MSG_TEXT_NUMBER));
     put_char(static_cast<unsigned char>(0x31 + i));
   } else {
     put_string("          ");
@@ -173,11 +162,11 @@ void draw_key_labels(const char* const labels[10], uint16_t attr) {
   view_set_attr(attr);
   for (int k = 0; k < 5; ++k) {
     view_locate(4 + 7 * k, SCREEN_ROWS - 1);
-    put_field(labels[k], 0, 6);
+    put_field(sjis_text(labels[k]), 0, 6);
   }
   for (int k = 0; k < 5; ++k) {
     view_locate(42 + 7 * k, SCREEN_ROWS - 1);
-    put_field(labels[5 + k], 0, 6);
+    put_field(sjis_text(labels[5 + k]), 0, 6);
   }
   view_set_attr(default_attr());
   view_select(previous);

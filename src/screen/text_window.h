@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// The editor's labels for F1 to F10, six cells each.
-extern const char* const editor_key_labels[10];
+// editor_key_labels, the labels for F1 to F10.
+#include "screen/screen_messages.h"
 
 // Screen row of text i's status row; its text rows follow it.
 int status_row(int i);
@@ -24,5 +24,6 @@ void status_free(int i);
 void status_text_number(int i);
 void status_file_name(int i);
 
-// Ten labels of six bytes each, on row 24 through the base view.
+// Ten labels (program texts in UTF-8, six cells each in Shift-JIS), on
+// row 24 through the base view.
 void draw_key_labels(const char* const labels[10], uint16_t attr);

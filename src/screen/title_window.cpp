@@ -4,7 +4,9 @@
 
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "screen/screen_messages.h"
 #include "screen/text_output.h"
+#include "system/sjis_text.h"
 
 namespace {
 
@@ -25,12 +27,10 @@ void centred(int row, const char* text) {
 
 int title_window_open() {
   if (popup_open_framed(TITLE_X, TITLE_Y, TITLE_WIDTH, TITLE_HEIGHT, TITLE_ATTR) != 0) return -1;
-  // デュアルファイル日本語スクリーンエディター
-  centred(1, "\x83" "f\x83\x85\x83" "A\x83\x8b\x83t\x83@\x83" "C\x83\x8b\x93\xfa\x96{\x8c\xea\x83X\x83N\x83\x8a\x81["
-             "\x83\x93\x83G\x83" "f\x83" "B\x83^\x81[");
+  centred(1, sjis_text(MSG_TITLE));
   // 「SEKIRA」 stands at its fixed column, one left of the exact centre.
   view_locate(19, 2);
-  put_string("\x81uSEKIRA\x81v");
+  put_string(sjis_text(MSG_TITLE_NAME));
   centred(3, "Copyright (c) 2026 the SEKIRA authors");
   centred(4, "Released under the MIT License");
   centred(5, "Version 2.31d");

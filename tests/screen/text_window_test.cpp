@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system/sjis_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -356,7 +358,7 @@ TEST_F(TextWindowTest, KeyLabelsStandAtTheirColumnsOnTheBottomRow) {
   draw_key_labels(editor_key_labels, 0x45);
   std::string expected = "....";
   for (int k = 0; k < 10; ++k) {
-    expected += editor_key_labels[k];
+    expected += sjis_text(editor_key_labels[k]);
     expected += k == 4 ? "...." : ".";
   }
   expected += "...";
@@ -374,7 +376,7 @@ TEST_F(TextWindowTest, KeyLabelsStandAtTheirColumnsOnTheBottomRow) {
 }
 
 TEST(KeyLabels, EveryLabelFillsSixCells) {
-  for (const char* label : editor_key_labels) EXPECT_EQ(std::strlen(label), 6u) << label;
+  for (const char* label : editor_key_labels) EXPECT_EQ(std::strlen(sjis_text(label)), 6u) << label;
 }
 
 }  // namespace

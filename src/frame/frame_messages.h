@@ -1,0 +1,21 @@
+// The texts of the editor frame, as the user reads them. The screen and the
+// DOS output take them in Shift-JIS: pass each through sjis_text().
+#pragma once
+
+// The error reports, by error_code 1 to 5.
+constexpr const char* MSG_ERRORS[] = {
+    "    メモリがいっぱいです",
+    "ファイルがオープンできません",
+    "   ファイル読み込みエラー",
+    "   ファイル書き込みエラー",
+    "ファイルがクローズできません",
+};
+
+// The critical-error windows: "ドライブ" and the drive letter, then the rest.
+constexpr char MSG_DRIVE[] = "ドライブ ";
+constexpr char MSG_WRITE_PROTECTED[] = " は書込み禁止のディスクです。";
+constexpr char MSG_GET_READY[] = " の準備をしてください。";
+constexpr char MSG_WHEN_READY[] = "準備ができたら\n";
+constexpr char MSG_PRESS_KEY[] = "何かキーを押してください。\n";
+constexpr char MSG_UNUSABLE[] = " のディスクは使えません。";
+constexpr char MSG_NO_PRINTER[] = "PRINT.SYS がありません。";
