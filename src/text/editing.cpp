@@ -386,7 +386,9 @@ bool pull_bytes(DeleteFrame& fr, DeleteCall* call) {
   }
   r->length = static_cast<int16_t>(fr.f);
   std::memset(r->text + fr.f, SPACE, ROW_WIDTH - fr.f);
-  if (next->length == 0) remove_after(r, next);
+  // An emptied last record behind a full one stays, as typing leaves it:
+  // it is where the text's end can be reached, and typed at.
+  if (next->length == 0 && !(fr.f == ROW_WIDTH && !next->next)) remove_after(r, next);
   return false;
 }
 

@@ -276,8 +276,9 @@ void delete_line() {
       s->top_line--;
       s->top_record = p;
     }
-    if (ends_with_cr(p)) {
-      // The text keeps its empty record after the final line break.
+    if (ends_with_cr(p) || (p->continued && p->length == ROW_WIDTH)) {
+      // The text keeps its empty record after the final line break, and
+      // after a full record: there the cursor reaches the text's end.
       blank(r);
     } else {
       p->next = nullptr;

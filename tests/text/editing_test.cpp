@@ -132,7 +132,10 @@ TEST_F(EditingTest, DeletePullsAndJoins) {
       {"the pull of a CR ends the line in the record", rep(80, 'a') + "+|$|x", 1, 1, -1, rep(79, 'a') + "$|x"},
       {"the pull of a tab fills up to the stop", rep(80, 'a') + "+|~~~~~~~~b$|", 1, 1, -1,
        rep(79, 'a') + "~+|b$|"},
-      {"emptying the last record makes this one the last", rep(80, 'a') + "+|b", 1, 1, -1, rep(79, 'a') + "b"},
+      {"emptying the last record behind a record with room makes that one the last", rep(78, 'a') + "<8ABF>+|b", 1,
+       79, -1, rep(78, 'a') + "b"},
+      // The empty last record stays where the text's end can be reached.
+      {"emptying the last record behind a full one keeps it", rep(80, 'a') + "+|b", 1, 1, -1, rep(79, 'a') + "b+|"},
       {"a continued record followed by an empty last record", rep(80, 'a') + "+|", 1, 1, -1, rep(79, 'a')},
       {"joining at column 80 continues the record", rep(79, 'a') + "$|bc$|", 1, 80, -1, rep(79, 'a') + "b+|c$|"},
       {"joining at column 79 takes a double-byte character whole", rep(78, 'a') + "$|" + kDb + "c$|", 1, 79, -1,
@@ -206,9 +209,10 @@ TEST_F(EditingTest, CursorAndWindowFollowRecordsElsewhere) {
   EXPECT_SLOT_OK(*current_slot);
 
   // A pull that empties the cursor's own record moves the cursor back.
-  build_text(0, rep(80, 'a') + "+|b");
+  build_text(0, rep(78, 'a') + "<8ABF>+|b$|c");
   place_cursor(2, 1);
-  delete_char(current_slot->first, 1);
+  delete_char(current_slot->first, 79);
+  EXPECT_EQ(render_text(*current_slot), rep(78, 'a') + "b$|c");
   EXPECT_EQ(current_slot->cursor_line, 1);
   EXPECT_SLOT_OK(*current_slot);
   EXPECT_EQ(cursor_problem(*current_slot), "");
@@ -278,8 +282,9 @@ TEST_F(EditingTest, DeleteAtTheFrontOfAVeryLongLine) {
   EXPECT_SLOT_OK(*current_slot);
   const LineRec* first = current_slot->first;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->text), 80), rep(78, 'a') + "ba");
-  // The last record gave up its only byte and is gone.
-  EXPECT_EQ(current_slot->line_count, records - 1);
-  EXPECT_EQ(current_slot->last->length, 80);
-  EXPECT_EQ(current_slot->last->text[79], 'z');
+  // The last record gave up its only byte and stays, empty, behind the
+  // full record that took it.
+  EXPECT_EQ(current_slot->line_count, records);
+  EXPECT_EQ(current_slot->last->length, 0);
+  EXPECT_EQ(current_slot->last->prev->text[79], 'z');
 }

@@ -28,6 +28,8 @@ struct Scripted {
 TEST(ModelKeys, EditsThatOnceChangedTheText) {
   const std::string tab8 = "abcdefg\tz";
   const std::string col80 = rep(78, 'a') + KAN + rep(7, 'a') + "\t";
+  std::string right80;
+  for (int i = 0; i < 80; ++i) right80 += "<RIGHT>";
   const std::string pull = rep(15, 'a') + KAN + rep(23, 'a') + "\tb\r\n" + rep(15, 'a') + KAN + rep(23, 'a') + "\tb";
   const Scripted cases[] = {
       {"kanji then BS before a one-column tab", tab8, 8, A + "<BS>"},
@@ -42,6 +44,8 @@ TEST(ModelKeys, EditsThatOnceChangedTheText) {
       {"kanji in columns 79-80, TAB BS at column 1", col80, 8, "<TAB><BS>"},
       {"RETURN BS before a kanji and a tab", pull, 8, "<CR><BS>"},
       {"tab at column 80 of a full last record", rep(72, 'a') + "\t", 8, "x<TAB>y<BS><BS><BS>"},
+      {"a pull that empties the last record leaves the text's end reachable", rep(79, 'a') + "bc", 8,
+       "<DEL>" + right80 + "x"},
   };
   for (const Scripted& c : cases) {
     SCOPED_TRACE(c.what);
