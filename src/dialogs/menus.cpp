@@ -146,29 +146,29 @@ int run_menu(int x, int y, Menu& m) {
     update_marks(m);
     int key = read_key();
     if (key < 0) break;  // no more input: leave as with ESC
-    if (key == 0x08) {
+    if (key == KEY_BS) {  // CTRL-H
       move(m, PREVIOUS_ITEM);
-    } else if (key == 0x0A) {
+    } else if (key == 0x0A) {  // CTRL-J
       move(m, ROW_DOWN);
-    } else if (key == 0x0B) {
+    } else if (key == 0x0B) {  // CTRL-K
       move(m, ROW_UP);
-    } else if (key == 0x0C) {
+    } else if (key == 0x0C) {  // CTRL-L
       move(m, NEXT_ITEM);
-    } else if (key == 0x0D) {
+    } else if (key == KEY_CR) {
       int k = m.row * m.columns + m.column;
       if (item_text(m, k)[0]) {
         result = k + 1;
         break;
       }
-    } else if (key == 0x1B) {
+    } else if (key == KEY_ESC) {
       break;
     } else if (key == KEY_PREFIX) {
       int code = read_key();
       if (code < 0) break;
-      if (code == 0x39) move(m, ROW_UP);
-      else if (code == 0x3A) move(m, PREVIOUS_ITEM);
-      else if (code == 0x3B) move(m, NEXT_ITEM);
-      else if (code == 0x3C) move(m, ROW_DOWN);
+      if (code == KEY_UP) move(m, ROW_UP);
+      else if (code == KEY_LEFT) move(m, PREVIOUS_ITEM);
+      else if (code == KEY_RIGHT) move(m, NEXT_ITEM);
+      else if (code == KEY_DOWN) move(m, ROW_DOWN);
     } else if (is_sjis_lead(static_cast<unsigned char>(key))) {
       // A double-byte character goes whole, its second byte with it.
       if (read_key() < 0) break;
