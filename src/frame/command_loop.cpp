@@ -108,7 +108,9 @@ int window_row_of_cursor() {
 
 // Offers each modified text for saving before the editor ends. A save the
 // user asked for that fails would lose the text with the program: it is
-// reported and the editor stays, so the user can save elsewhere.
+// reported and the editor stays, so the user can save elsewhere. ESC at a
+// question keeps the editor running as well; the texts after it are not
+// asked about.
 bool offer_saves_before_leaving() {
   for (int i = 0; i < text_count; ++i) {
     int rc = ask_save_if_modified(i);
