@@ -3,10 +3,12 @@
 #include "config/settings.h"
 #include "frame/errors.h"
 #include "frame/menu_commands.h"
+#include "frame/rescue.h"
 #include "frame/save_questions.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
+#include "system/frontend.h"
 #include "text/cursor.h"
 #include "text/editing.h"
 #include "text/text_store.h"
@@ -166,6 +168,8 @@ void dispatch_key(int byte, int ctrl) {
 }
 
 void command_loop() {
+  // From here on the texts hold the user's edits.
+  set_hangup_handler(rescue_modified_texts);
   if (text_count == 0) {
     if (!open_first_text) return;
     int rc = open_first_text(0);
