@@ -117,7 +117,7 @@ TEST_F(Rescue, ACopyHoldsWhatASaveWouldWrite) {
       {"lines", "abc$|def$|", 8},
       {"no line end at the end", "abc$|def", 8},
       {"an empty text", "", 8},
-      {"tabs of width 4", "a~~~b~~~~$|~~~~x$|", 4},
+      {"tabs of width 4", "a~~~~~~~~~~~b$|~~~~x$|", 4},
       {"kanji and kana", "<8ABF><8E9A><B1>$|", 8},
       {"a record continued", "0123456789012345678901234567890123456789012345678901234567890123456789012345678+|x$|", 8},
   };
