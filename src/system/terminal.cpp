@@ -241,10 +241,14 @@ void install_handlers() {
   for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU}) sigaction(sig, &sa, nullptr);
   // The modified texts are kept at the next key wait; whatever the program
   // is doing meanwhile goes on undisturbed.
+  // Each blocks the other while it runs: the first to come is the one
+  // noted, never one taken in on top of it.
   sa.sa_handler = hangup_signal_handler;
   sa.sa_flags = SA_RESTART;
+  hangup_add_signals(&sa.sa_mask);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
   sa.sa_handler = on_winch;
   sigaction(SIGWINCH, &sa, nullptr);
