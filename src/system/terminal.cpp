@@ -240,9 +240,8 @@ void install_handlers() {
   sa.sa_flags = SA_RESETHAND;
   for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU}) sigaction(sig, &sa, nullptr);
   // The modified texts are kept at the next key wait; whatever the program
-  // is doing meanwhile goes on undisturbed.
-  // Each blocks the other while it runs: the first to come is the one
-  // noted, never one taken in on top of it.
+  // is doing meanwhile goes on undisturbed. Each of the two is blocked while
+  // the other's handler runs, so the first to come is the one noted.
   sa.sa_handler = hangup_signal_handler;
   sa.sa_flags = SA_RESTART;
   hangup_add_signals(&sa.sa_mask);
