@@ -3,10 +3,12 @@
 #include "config/settings.h"
 #include "frame/errors.h"
 #include "frame/menu_commands.h"
+#include "frame/rescue.h"
 #include "frame/save_questions.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
+#include "system/frontend.h"
 #include "text/cursor.h"
 #include "text/editing.h"
 #include "text/text_store.h"
@@ -108,7 +110,9 @@ int window_row_of_cursor() {
 
 // Offers each modified text for saving before the editor ends. A save the
 // user asked for that fails would lose the text with the program: it is
-// reported and the editor stays, so the user can save elsewhere.
+// reported and the editor stays, so the user can save elsewhere. ESC at a
+// question keeps the editor running as well; the texts after it are not
+// asked about.
 bool offer_saves_before_leaving() {
   for (int i = 0; i < text_count; ++i) {
     int rc = ask_save_if_modified(i);
@@ -173,6 +177,8 @@ void dispatch_key(int byte, int ctrl) {
 }
 
 void command_loop() {
+  // From here on the texts hold the user's edits.
+  set_hangup_handler(rescue_modified_texts);
   if (text_count == 0) {
     if (!open_first_text) return;
     int rc = open_first_text(0);

@@ -200,7 +200,7 @@ void window_close() {
     return;
   }
   // A save the user asked for and that failed must not be followed by
-  // throwing the text away.
+  // throwing the text away; ESC at the question keeps the window too.
   int saved = ask_save_if_modified(current_text);
   if (saved != 0) {
     report_result(saved);

@@ -33,6 +33,8 @@ int ask_save_if_modified(int slot) {
   put_string(question_tail);
   int answer = ask_yes_no(30, 10, wincolor);
   popup_close_framed();
+  // ESC means "not now", never "throw the text away".
+  if (answer < 0) return SAVE_QUESTION_CANCELLED;
   if (answer != 1) return 0;
 
   bool notice = popup_open_framed(35, 13, 10, 1, wincolor) == 0;

@@ -8,13 +8,52 @@
 #include <unistd.h>
 
 #include "system/environment.h"
+#include "system/hangup.h"
 #include "system/std_output.h"
 
 namespace {
 
 // What the interactive interpreter must find as it would at a prompt: the
 // editor's own handling of these signals does not belong to it.
-constexpr int child_default_signals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD, SIGWINCH};
+constexpr int child_default_signals[] = {SIGHUP,  SIGTERM, SIGINT,   SIGQUIT, SIGTSTP,
+                                         SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD, SIGWINCH};
+
+void on_child(int) {}
+
+// Waits for the interpreter to end. A hangup or SIGTERM noted meanwhile is
+// passed on as a hangup, once: the interpreter goes with the terminal, and
+// the editor, back from it, keeps the modified texts at its next key wait.
+// The signals are let through only inside sigsuspend, so none is missed
+// between a look and the wait.
+pid_t wait_for_interpreter(pid_t pid, int* status) {
+  struct sigaction wake = {}, old_chld = {};
+  wake.sa_handler = on_child;
+  sigemptyset(&wake.sa_mask);
+  sigaction(SIGCHLD, &wake, &old_chld);
+  sigset_t block, old;
+  sigemptyset(&block);
+  hangup_add_signals(&block);
+  sigaddset(&block, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  sigset_t during = old;
+  sigdelset(&during, SIGHUP);
+  sigdelset(&during, SIGTERM);
+  sigdelset(&during, SIGCHLD);
+  bool passed_on = false;
+  pid_t w;
+  for (;;) {
+    if (!passed_on && hangup_signal()) {
+      kill(pid, SIGHUP);
+      passed_on = true;
+    }
+    w = waitpid(pid, status, WNOHANG);
+    if (w != 0 && !(w < 0 && errno == EINTR)) break;
+    sigsuspend(&during);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGCHLD, &old_chld, nullptr);
+  return w;
+}
 
 }  // namespace
 
@@ -64,10 +103,7 @@ int sys_run_command_interpreter() {
       n = read(report[0], &err, sizeof err);
     } while (n < 0 && errno == EINTR);
     int status = 0;
-    pid_t w;
-    do {
-      w = waitpid(pid, &status, 0);
-    } while (w < 0 && errno == EINTR);
+    pid_t w = wait_for_interpreter(pid, &status);
     result = (w == pid && n == 0) ? 0 : -1;
   }
   close(report[0]);

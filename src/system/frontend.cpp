@@ -1,5 +1,6 @@
 #include "system/frontend.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,8 @@ bool started = false;
 bool owns_screen = false;
 bool exhausted = false;
 KeysExhaustedHandler exhausted_handler = nullptr;
+HangupHandler hangup_handler = nullptr;
+bool hanging_up = false;
 
 void stop_at_exit() { frontend_stop(); }
 
@@ -71,7 +74,13 @@ bool frontend_owns_screen() { return owns_screen; }
 
 KeyEvent frontend_next_key() {
   if (!started) return {KEY_NONE, 0, false};
-  if (!headless) return terminal_next_key();
+  if (!headless) {
+    KeyEvent ev = terminal_next_key();
+    if (ev.kind != KEY_HANGUP) return ev;
+    // Asked for by the hangup handler itself: there are no keys any more.
+    if (hanging_up) return {KEY_NONE, 0, false};
+    frontend_hang_up(ev.value);
+  }
   KeyEvent ev;
   if (!exhausted && headless_next_key(&ev)) return ev;
   frontend_keys_exhausted();
@@ -97,4 +106,28 @@ void frontend_keys_exhausted() {
   frontend_stop();
   std::fflush(nullptr);
   std::exit(KEYS_EXHAUSTED_EXIT_CODE);
+}
+
+void set_hangup_handler(HangupHandler handler) { hangup_handler = handler; }
+
+void frontend_hang_up(int signal) {
+  if (!hanging_up) {
+    hanging_up = true;
+    if (hangup_handler) hangup_handler();
+  }
+  frontend_stop();
+  std::fflush(nullptr);
+  if (signal > 0) {
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(signal, &dfl, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);  // not reached: the default action ends the process
+  }
+  std::exit(END_OF_INPUT_EXIT_CODE);
 }

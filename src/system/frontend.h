@@ -27,9 +27,22 @@
 // as after the exit command, without questions or saving, and end the
 // process with KEYS_EXHAUSTED_EXIT_CODE; if none is set or it returns,
 // frontend_stop() runs and the process exits with that code.
+//
+// The terminal going away (a hangup), SIGTERM and the end of the terminal's
+// input end the program without the user's say. The signal handlers only
+// note the signal; the key wait gives it to frontend_hang_up, which runs
+// the hangup handler once: it must keep what would be lost (the modified
+// texts) and give the screen back. Then the front end is stopped and the
+// process ends with the signal's status (the signal raised again with its
+// default action), or after the end of the input with
+// END_OF_INPUT_EXIT_CODE. Keys asked for while the handler runs give -1.
+// Headless runs take no part: their keys only run out.
 #pragma once
 
 constexpr int KEYS_EXHAUSTED_EXIT_CODE = 3;
+// The end of the terminal's input counts as a hangup: the code a shell
+// gives a program that a SIGHUP ended (128 + 1).
+constexpr int END_OF_INPUT_EXIT_CODE = 129;
 
 enum KeyEventKind {
   KEY_BYTE,      // value: one byte as typed
@@ -37,6 +50,8 @@ enum KeyEventKind {
   KEY_DUMP,      // headless: write the screen dumps now
   KEY_BEEP,      // terminal: typed text that has no Shift-JIS form
   KEY_NONE,      // no front end was started: there is no input at all
+  KEY_HANGUP,    // terminal: value the signal noted (SIGHUP, SIGTERM), 0
+                 // for the end of the input; taken by the front end itself
 };
 
 struct KeyEvent {
@@ -68,3 +83,9 @@ using KeysExhaustedHandler = void (*)();
 void set_keys_exhausted_handler(KeysExhaustedHandler handler);
 // Called by the headless front end when the last key has been read.
 [[noreturn]] void frontend_keys_exhausted();
+
+using HangupHandler = void (*)();
+void set_hangup_handler(HangupHandler handler);
+// Ends the program after a hangup, SIGTERM (`signal`) or the end of the
+// input (0), as described above.
+[[noreturn]] void frontend_hang_up(int signal);

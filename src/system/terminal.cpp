@@ -13,6 +13,7 @@
 
 #include "system/console.h"
 #include "system/glyphs.h"
+#include "system/hangup.h"
 #include "system/jis_unicode.h"
 #include "system/locale_text.h"
 #include "system/terminal_keys.h"
@@ -166,6 +167,7 @@ volatile sig_atomic_t raw_active = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 bool too_small = false;
+bool input_ended = false;   // read gave the end of the input or an error
 int term_columns = 0, term_rows = 0;
 std::string input;          // bytes read but not yet parsed
 std::deque<KeyEvent> parsed;
@@ -236,8 +238,16 @@ void install_handlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_fatal_signal;
   sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU})
-    sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU}) sigaction(sig, &sa, nullptr);
+  // The modified texts are kept at the next key wait; whatever the program
+  // is doing meanwhile goes on undisturbed. Each of the two is blocked while
+  // the other's handler runs, so the first to come is the one noted.
+  sa.sa_handler = hangup_signal_handler;
+  sa.sa_flags = SA_RESTART;
+  hangup_add_signals(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
   sa.sa_handler = on_winch;
   sigaction(SIGWINCH, &sa, nullptr);
@@ -254,6 +264,36 @@ void query_size() {
     term_columns = SCREEN_COLUMNS;
     term_rows = SCREEN_ROWS;
   }
+}
+
+// Keys are not for an editor the user cannot see.
+bool notice_up() { return raw_active && (term_columns < SCREEN_COLUMNS || term_rows < SCREEN_ROWS); }
+
+// poll for the terminal's input, with the hangup signals and SIGWINCH let
+// through only while it waits: one that came just before cannot leave it
+// waiting (it gives -1 with EINTR instead; a resize only when the frame is
+// drawn before each wait, else it would come back at once).
+int wait_for_input(struct pollfd* pfd, int timeout_ms, bool redraws) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  hangup_add_signals(&block);
+  sigaddset(&block, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  int ready = -1;
+  if (hangup_signal() || (redraws && resized)) {
+    errno = EINTR;
+  } else {
+    sigset_t during = old;
+    sigdelset(&during, SIGHUP);
+    sigdelset(&during, SIGTERM);
+    sigdelset(&during, SIGWINCH);
+    struct timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    ready = ppoll(pfd, 1, timeout_ms < 0 ? nullptr : &ts, &during);
+  }
+  int err = errno;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return ready;
 }
 
 // A resize or a return from a stop, taken at the point where the editor
@@ -517,9 +557,16 @@ void terminal_beep() {
 
 KeyEvent terminal_next_key() {
   for (;;) {
+    if (int sig = hangup_signal()) return {KEY_HANGUP, sig, false};
+    if (input_ended) return {KEY_HANGUP, 0, false};
     if (!parsed.empty()) {
       KeyEvent ev = parsed.front();
       parsed.pop_front();
+      handle_signals();
+      if (notice_up()) {
+        terminal_beep();
+        continue;
+      }
       return ev;
     }
     bool timed_out = false;
@@ -553,10 +600,11 @@ KeyEvent terminal_next_key() {
     // Waiting: this is where the screen is brought up to date.
     if (input.empty()) terminal_flush_frame();
     struct pollfd pfd{in_fd, POLLIN, 0};
-    int ready = poll(&pfd, 1, input.empty() ? -1 : ESCAPE_TIMEOUT_MS);
+    int ready = wait_for_input(&pfd, input.empty() ? -1 : ESCAPE_TIMEOUT_MS, input.empty());
     if (ready < 0) {
-      if (errno == EINTR) continue;  // a resize: redrawn at the top
-      return {KEY_NONE, 0, false};
+      if (errno == EINTR) continue;  // a resize (redrawn at the top) or a hangup
+      input_ended = true;
+      continue;
     }
     if (ready == 0) {
       timed_out = true;
@@ -565,10 +613,9 @@ KeyEvent terminal_next_key() {
       ssize_t n = read(in_fd, buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
-        // The terminal is gone: end as a hang-up would.
-        restore_from_signal();
-        raise(SIGHUP);
-        return {KEY_NONE, 0, false};
+        // The terminal is gone: a hangup, whether or not its signal comes.
+        input_ended = true;
+        continue;
       }
       input.append(buf, static_cast<std::size_t>(n));
       continue;

@@ -12,7 +12,10 @@ void terminal_enter();
 void terminal_leave();
 // Gives the terminal back on every way out; safe to call more than once.
 void terminal_stop();
-// Waits for the next key; sends a frame first.
+// Waits for the next key; sends a frame first. Keys read while the terminal
+// is too small (the notice is shown) are dropped with a beep. KEY_HANGUP
+// once a hangup or SIGTERM has been noted or the input has ended, and at
+// every call after that.
 KeyEvent terminal_next_key();
 void terminal_flush_frame();
 void terminal_beep();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "support/program_copy.h"
 #include "system/host_fixture.h"
 #include "system/locale_text.h"
 #include "system/std_output.h"
@@ -259,6 +260,8 @@ TEST(ConfigProcess, ShiftJisLocaleGetsShiftJisBytes) {
 
 TEST(ConfigProcess, FileThatCannotBeOpened) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the editor as another user";
+  ProgramCopyForUser program(65534);
+  if (!program.ok()) GTEST_SKIP() << program.why_not;
   TempDir dir;
   dir.write("SEKIRA.CFG", "tabsize = 4;");
   chmod(dir.path.c_str(), 0755);

@@ -192,8 +192,8 @@ TEST_F(CommandLoopTest, RegionKeysCallTheirCommands) {
 TEST_F(CommandLoopTest, LoopRunsUntilQuit) {
   build_text(0, "abc$|def");
   region_key_command[0] = [] { quit_flag = 1; };
-  // F6 quits; the modified text is then offered for saving (ESC declines)
-  std::string keys = "xy\x1C\x26\x1Bzz";
+  // F6 quits; the modified text is then offered for saving (N declines)
+  std::string keys = "xy\x1C\x26Nzz";
   sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
   current_slot->modified = 0;
   command_loop();
@@ -204,6 +204,45 @@ TEST_F(CommandLoopTest, LoopRunsUntilQuit) {
   // The text row shows the typed bytes.
   EXPECT_EQ(vram_char(1 * ROW_BYTES + 0) & 0xFF, 'x');
   EXPECT_EQ(vram_char(1 * ROW_BYTES + 2) & 0xFF, 'y');
+}
+
+// ESC at an exit question: the loop goes on with every text as it was, the
+// texts after it unasked; the next exit asks again.
+TEST_F(CommandLoopTest, EscAtAnExitQuestionKeepsTheEditorRunning) {
+  const struct {
+    const char* what;
+    int16_t second_modified;  // text 1 modified from the start
+    std::string answers;      // at the first exit
+    std::string declines;     // at the second exit: N for each modified text
+  } cases[] = {
+      {"ESC at the first text", 0, "\x1B", "N"},
+      {"ESC at the first text, the second unasked", 1, "\x1B", "NN"},
+      {"N at the first text, ESC at the second", 1, "N\x1B", "NN"},
+      {"ESC on the no item", 0, std::string("\x1C\x3C\x1B", 3), "N"},
+  };
+  region_key_command[0] = [] { quit_flag = 1; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    build_text(1, "two$|");
+    build_text(0, "one$|");
+    text_count = 2;
+    slots[0].modified = 0;
+    slots[1].modified = c.second_modified;
+    // Typed into text 0, F6 quits, the answers; typed again, quit again and
+    // decline.
+    std::string keys = "x\x1C\x26" + c.answers + "y\x1C\x26" + c.declines + "zz";
+    sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
+    command_loop();
+    EXPECT_EQ(render_text(slots[0]), "xyone$|");
+    EXPECT_EQ(render_text(slots[1]), "two$|");
+    EXPECT_EQ(slots[0].modified, 1);
+    EXPECT_EQ(slots[1].modified, c.second_modified);
+    EXPECT_EQ(text_count, 2);
+    EXPECT_EQ(popup_stack.count, 1);
+    EXPECT_EQ(read_key(), 'z');  // the loop ended at the second exit
+    sys_clear_key_queue();
+    free_text(1);
+  }
 }
 
 TEST_F(CommandLoopTest, LoopWithoutAnyTextReturns) {

@@ -545,6 +545,34 @@ TEST_F(MenuCommands, ClosingAModifiedTextAsksFirst) {
   expect_keys_used();
 }
 
+TEST_F(MenuCommands, EscAtTheCloseQuestionKeepsBothTexts) {
+  for (int closing : {0, 1}) {
+    SCOPED_TRACE(closing);
+    open_two(2, 3);
+    current_text = static_cast<int16_t>(closing);
+    current_slot = &slots[closing];
+    slots[closing].modified = 1;
+    LineRec* firsts[2] = {slots[0].first, slots[1].first};
+    keys("<ESC>");
+    window_close();
+    EXPECT_EQ(text_count, 2);
+    EXPECT_EQ(current_text, closing);
+    EXPECT_EQ(slots[0].first, firsts[0]);
+    EXPECT_EQ(slots[1].first, firsts[1]);
+    EXPECT_STREQ(slots[0].base_name, "FIRST.TXT");
+    EXPECT_STREQ(slots[1].base_name, "SECOND.TXT");
+    EXPECT_EQ(slots[closing].modified, 1);
+    EXPECT_EQ(slots[1 - closing].modified, 0);
+    EXPECT_EQ(window_height, 12);
+    EXPECT_EQ(console_take_bells(), 0);  // nothing to report
+    EXPECT_EQ(popup_stack.count, 1);
+    struct stat st;
+    EXPECT_NE(stat(host_file(closing ? "SECOND.TXT" : "FIRST.TXT").c_str(), &st), 0) << "saved";
+    expect_keys_used();
+    for (int i = 0; i < SLOT_COUNT; ++i) free_slot_lines(i);
+  }
+}
+
 TEST_F(MenuCommands, ClosingAModifiedTextSavesItOnYes) {
   open_two(2, 2);
   current_text = 1;
@@ -585,14 +613,17 @@ TEST_F(MenuCommands, SaveQuestionAnswers) {
   struct Case {
     const char* keys;
     int saved;
-  } cases[] = {{"Y", 1}, {"y", 1}, {"<CR>", 1}, {"N", 0}, {"<DOWN><CR>", 0}, {"<ESC>", 0}};
+    int result;
+  } cases[] = {{"Y", 1, 0},    {"y", 1, 0},          {"<CR>", 1, 0},
+               {"N", 0, 0},    {"<DOWN><CR>", 0, 0}, {"<ESC>", 0, SAVE_QUESTION_CANCELLED},
+               {"<DOWN><ESC>", 0, SAVE_QUESTION_CANCELLED}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     open_one({"abc", "def"});
     slots[0].modified = 1;
     unlink(host_file("ONLY.TXT").c_str());
     keys(c.keys);
-    EXPECT_EQ(ask_save_if_modified(0), 0);
+    EXPECT_EQ(ask_save_if_modified(0), c.result);
     EXPECT_EQ(slots[0].modified, c.saved ? 0 : 1);
     EXPECT_EQ(read_file(host_file("ONLY.TXT")), c.saved ? "abc\r\ndef" : "");
     EXPECT_EQ(popup_stack.count, 1);
@@ -734,7 +765,7 @@ TEST_F(MenuCommands, SaveQuestionNamesTheTextInItsWindow) {
   slots[0].modified = 1;
   const int attr = wincolor & 0xFF;
   queue_keys("\x1B");
-  EXPECT_EQ(ask_save_if_modified(0), 0);
+  EXPECT_EQ(ask_save_if_modified(0), SAVE_QUESTION_CANCELLED);
   stop_recording();
   ASSERT_EQ(windows_seen().size(), 1u);
   EXPECT_EQ(windows_seen()[0], (std::vector<WindowSeen>{{18, 5, 44, 2, attr}, {30, 10, 9, 2, attr}}));

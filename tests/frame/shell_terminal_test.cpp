@@ -1,6 +1,7 @@
 // The shell command in a real terminal: the interpreter runs on the user's
 // own screen and leaving it brings the editor back, redrawn. Needs tmux.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -39,8 +41,9 @@ class ShellInTerminal : public ::testing::Test {
     socket_ = dir_ + "/tmux.sock";
     std::ofstream(dir_ + "/a.txt") << "alpha one\r\nalpha two\r\n";
     // A plain POSIX shell with a known prompt and no start-up files.
-    std::string inner = "cd '" + dir_ + "' && env -u SEKIRA HOME='" + dir_ + "' ENV= PS1='sh-prompt$ ' COMSPEC=/bin/sh LANG=C.UTF-8 LC_ALL=C.UTF-8 '" +
-                        bin + "' -s a.txt; echo editor-ended; sleep 30";
+    // The editor's process id goes to the file "pid".
+    std::string inner = "cd '" + dir_ + "' && env -u SEKIRA HOME='" + dir_ + "' ENV= PS1='sh-prompt$ ' COMSPEC=/bin/sh LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'echo \\$\\$ > pid; exec \\\"" +
+                        bin + "\\\" -s a.txt'; echo editor-ended rc=\\$?; sleep 30";
     std::string cmd = tmux() + " -f /dev/null new-session -d -x 80 -y 25 \"" + inner + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     started_ = true;
@@ -102,6 +105,26 @@ TEST_F(ShellInTerminal, ShellRunsOnTheUsersScreenAndExitBringsTheEditorBack) {
   ASSERT_TRUE(wait_for("E/", &s)) << s;
   send("e");
   ASSERT_TRUE(wait_for("editor-ended", &s)) << s;
+}
+
+TEST_F(ShellInTerminal, AHangupReachesTheRunningShellAndTheTextIsKept) {
+  std::string s;
+  ASSERT_TRUE(wait_for_all({"alpha two", "a.txt", "ｼｽﾃﾑ"}, &s)) << s;
+  send("Q");
+  ASSERT_TRUE(wait_for("Qalpha one", &s)) << s;
+  send("F5");
+  ASSERT_TRUE(wait_for("S/", &s)) << s;
+  send("s");
+  ASSERT_TRUE(wait_for("sh-prompt$", &s)) << s;
+  int pid = 0;
+  std::ifstream(dir_ + "/pid") >> pid;
+  ASSERT_GT(pid, 0);
+  // Only the editor is told: the shell has to end for it to go on.
+  kill(pid, SIGHUP);
+  ASSERT_TRUE(wait_for("editor-ended rc=129", &s)) << s;
+  std::ifstream in(dir_ + "/a.txt.save", std::ios::binary);
+  std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(copy, "Qalpha one\r\nalpha two\r\n");
 }
 
 }  // namespace

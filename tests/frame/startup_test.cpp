@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "support/program_copy.h"
 #include "support/text_build.h"
 #include "system/host_fixture.h"
 #include "system/std_output.h"
@@ -216,6 +217,8 @@ TEST(StartupProcess, SecondFileThatCannotBeLoadedNamedAsTyped) {
 
 TEST(StartupProcess, FileWithoutReadPermission) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the editor as another user";
+  ProgramCopyForUser program(65534);
+  if (!program.ok()) GTEST_SKIP() << program.why_not;
   TempDir dir;
   dir.write("a.txt", "x\n");
   chmod(dir.path.c_str(), 0755);

@@ -2,13 +2,16 @@
 // back with capture-pane.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +56,10 @@ class TerminalInTmux : public ::testing::Test {
     if (!dir.empty()) fs::remove_all(dir);
   }
 
-  std::string screen() { return run(tmux + "capture-pane -p -t t"); }
-  void keys(const std::string& k) { run(tmux + "send-keys -t t " + k); }
+  std::string screen() { return run(tmux + "capture-pane -p -t " + target); }
+  // The screen with wrapped lines joined.
+  std::string joined_screen() { return run(tmux + "capture-pane -p -J -t " + target); }
+  void keys(const std::string& k) { run(tmux + "send-keys -t " + target + " " + k); }
 
   // Waits up to 30 seconds (a loaded machine) for text to appear on the
   // screen. A frame may be read half drawn: wait for the last text a step
@@ -71,7 +76,13 @@ class TerminalInTmux : public ::testing::Test {
     return false;
   }
 
+  std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   std::string binary, tmux;
+  std::string target = "t";  // the session the helpers act on
   fs::path dir;
 };
 
@@ -149,6 +160,86 @@ TEST_F(TerminalInTmux, TooSmallTerminalShowsANoticeUntilEnlarged) {
   EXPECT_NE(screen().find("SEKIRA needs 80x25; this terminal is 60x20."), std::string::npos) << screen();
   run(tmux + "resize-window -t t -x 80 -y 25");
   ASSERT_TRUE(wait_for("\xe3\x80\x8cSEKIRA\xe3\x80\x8d")) << "not redrawn after the resize:\n" << screen();
+}
+
+TEST_F(TerminalInTmux, HangupAndTermKeepTheModifiedTextBesideItsFile) {
+  // 日本語 and 漢 in Shift-JIS.
+  const std::string nihongo = "\x93\xfa\x96\x7b\x8c\xea", kan = "\x8a\xbf";
+  const struct {
+    const char* what;
+    int signal;
+    const char* status;  // as the shell reports it: 128 + the signal
+  } cases[] = {{"hangup", SIGHUP, "END-RC=129"}, {"SIGTERM", SIGTERM, "END-RC=143"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path work = dir / c.what;
+    fs::create_directory(work);
+    std::ofstream(work / "a.txt", std::ios::binary) << nihongo << "\r\nabc\r\n";
+    std::ofstream(work / "b.txt", std::ios::binary) << "unchanged\r\n";
+    std::string inner = "echo $$ > pid; exec " + shell_quoted(binary) + " -s a.txt b.txt";
+    std::string script = "cd " + shell_quoted(work.string()) + " && printf 'BEFORE-MARK\\n' && HOME=" +
+                         shell_quoted(dir.string()) + " SEKIRA=" + shell_quoted(dir.string()) + " sh -c " +
+                         shell_quoted(inner) + "; echo END-RC=$?; sleep 60";
+    target = c.what;
+    run(tmux + "new-session -d -s " + target + " -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
+    ASSERT_TRUE(wait_for_all({"abc", "unchanged", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+    // Typed: ASCII, and a kanji as an input method sends it (UTF-8).
+    keys("XY");
+    keys("-l " + shell_quoted("\xe6\xbc\xa2"));  // 漢
+    ASSERT_TRUE(wait_for("XY\xe6\xbc\xa2\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e")) << screen();  // XY漢日本語
+    int pid = 0;
+    std::ifstream(work / "pid") >> pid;
+    ASSERT_GT(pid, 0);
+    kill(pid, c.signal);
+    ASSERT_TRUE(wait_for(c.status)) << screen();
+
+    EXPECT_EQ(slurp(work / "a.txt.save"), "XY" + kan + nihongo + "\r\nabc\r\n");
+    struct stat st;
+    ASSERT_EQ(stat((work / "a.txt.save").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(slurp(work / "a.txt"), nihongo + "\r\nabc\r\n") << "the file itself is not touched";
+    EXPECT_FALSE(fs::exists(work / "b.txt.save")) << "an unmodified text needs no copy";
+    std::string shown = joined_screen();
+    EXPECT_EQ(shown.rfind("BEFORE-MARK\n", 0), 0u) << "the main screen is back:\n" << shown;
+    EXPECT_NE(shown.find("sekira: the modified text of " + (work / "a.txt").string() + " is saved in " +
+                         (work / "a.txt.save").string() + "\n"),
+              std::string::npos)
+        << shown;
+  }
+}
+
+TEST_F(TerminalInTmux, KeysTypedWhileTheTerminalIsTooSmallAreDroppedWithABeep) {
+  std::ofstream(dir / "a.txt", std::ios::binary) << "abc\r\n";
+  std::string script = "cd " + shell_quoted(dir.string()) + " && HOME=" + shell_quoted(dir.string()) + " SEKIRA=" +
+                       shell_quoted(dir.string()) + " " + shell_quoted(binary) + " -s a.txt; echo END-RC=$?; sleep 60";
+  run(tmux + "new-session -d -s t -x 60 -y 20 " + shell_quoted("sh -c " + shell_quoted(script)));
+  ASSERT_TRUE(wait_for("\xe5\xba\x83\xe3\x81\x92\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84"))  // 広げてください
+      << screen();
+  // What the editor sends from now on.
+  run(tmux + "pipe-pane -t t " + shell_quoted("cat >> " + shell_quoted((dir / "sent").string())));
+  // A character, and the exit command: neither may reach the editor unseen.
+  keys("x");
+  keys("F5");
+  keys("e");
+  auto bells = [&] {
+    std::string sent = slurp(dir / "sent");
+    return std::count(sent.begin(), sent.end(), '\a');
+  };
+  for (int i = 0; i < 300 && bells() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(bells(), 3) << "a beep for each key";
+
+  run(tmux + "resize-window -t t -x 80 -y 25");
+  ASSERT_TRUE(wait_for_all({"abc", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+  std::string shown = screen();
+  EXPECT_EQ(shown.find("END-RC"), std::string::npos) << "the editor still runs:\n" << shown;
+  EXPECT_NE(shown.find("\nabc"), std::string::npos) << "nothing was typed:\n" << shown;
+  EXPECT_EQ(shown.find("xabc"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("S/ "), std::string::npos) << "no menu is open:\n" << shown;
+  // The text is unmodified: the exit command ends it without a question.
+  keys("F5");
+  ASSERT_TRUE(wait_for("E/")) << screen();
+  keys("e");
+  ASSERT_TRUE(wait_for("END-RC=0")) << screen();
 }
 
 }  // namespace
