@@ -119,7 +119,7 @@ bool read_integer(int16_t* setting) {
   if (token != TOK_NUMBER) return fail(ERR_NO_NUMBER);
   int16_t value = static_cast<int16_t>(number);
   // A width of 0 would divide by zero and one above 80 cannot fit a record.
-  if (setting == &tabsize && (number < TAB_WIDTH_MIN || number > TAB_WIDTH_MAX)) return fail(ERR_TAB_RANGE);
+  if (setting == &settings.tabsize && (number < TAB_WIDTH_MIN || number > TAB_WIDTH_MAX)) return fail(ERR_TAB_RANGE);
   *setting = value;
   return finish_statement();
 }
@@ -155,13 +155,26 @@ struct Keyword {
 };
 
 const Keyword keywords[] = {
-    {"txtcolor", INTEGER, &txtcolor}, {"infcolor", INTEGER, &infcolor}, {"barcolor", INTEGER, &barcolor},
-    {"wincolor", INTEGER, &wincolor}, {"insmode", ON_OFF, &insmode},    {"indmode", ON_OFF, &indmode},
-    {"fremode", ON_OFF, &fremode},    {"tabsize", INTEGER, &tabsize},   {"lineup", KEY, &lineup},
-    {"charleft", KEY, &charleft},     {"linedown", KEY, &linedown},     {"charright", KEY, &charright},
-    {"delchar", KEY, &delchar},       {"pageup", KEY, &pageup},         {"pagedown", KEY, &pagedown},
-    {"insline", KEY, &insline},       {"delline", KEY, &delline},       {"crchar", INTEGER, &crchar},
-    {"title", ON_OFF, &title},        {"", INTEGER, nullptr},
+    {"txtcolor", INTEGER, &settings.txtcolor},
+    {"infcolor", INTEGER, &settings.infcolor},
+    {"barcolor", INTEGER, &settings.barcolor},
+    {"wincolor", INTEGER, &settings.wincolor},
+    {"insmode", ON_OFF, &settings.insmode},
+    {"indmode", ON_OFF, &settings.indmode},
+    {"fremode", ON_OFF, &settings.fremode},
+    {"tabsize", INTEGER, &settings.tabsize},
+    {"lineup", KEY, &settings.lineup},
+    {"charleft", KEY, &settings.charleft},
+    {"linedown", KEY, &settings.linedown},
+    {"charright", KEY, &settings.charright},
+    {"delchar", KEY, &settings.delchar},
+    {"pageup", KEY, &settings.pageup},
+    {"pagedown", KEY, &settings.pagedown},
+    {"insline", KEY, &settings.insline},
+    {"delline", KEY, &settings.delline},
+    {"crchar", INTEGER, &settings.crchar},
+    {"title", ON_OFF, &settings.title},
+    {"", INTEGER, nullptr},
 };
 
 bool statement() {

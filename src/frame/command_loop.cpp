@@ -127,7 +127,9 @@ bool offer_saves_before_leaving() {
 }  // namespace
 
 int command_number(int16_t key) {
-  const int16_t keys[9] = {lineup, charleft, linedown, charright, delchar, pageup, pagedown, insline, delline};
+  const Settings& k = settings;
+  const int16_t keys[9] = {k.lineup,  k.charleft, k.linedown, k.charright, k.delchar,
+                           k.pageup, k.pagedown, k.insline,  k.delline};
   for (int i = 0; i < 9; ++i)
     if (keys[i] == key) return i + 1;
   return 0;

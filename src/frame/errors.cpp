@@ -26,7 +26,7 @@ struct Message {
 
 Message message_open(int x, int y, int width, int height) {
   beep();
-  return Message{popup_open_framed(x, y, width, height, static_cast<uint16_t>(wincolor)) == 0};
+  return Message{popup_open_framed(x, y, width, height, static_cast<uint16_t>(settings.wincolor)) == 0};
 }
 
 // A text of the message table.

@@ -76,7 +76,7 @@ const char* const shell_notice =
 
 template <int N>
 int run_menu(int column, int width, const char* const (&items)[N]) {
-  return menu_select(column, MENU_ROW, items, width, 1, N, N, wincolor, 1);
+  return menu_select(column, MENU_ROW, items, width, 1, N, N, settings.wincolor, 1);
 }
 
 // A result of 2 has already been shown by the critical-error handler.
@@ -89,7 +89,7 @@ void not_available() { beep(); }
 
 // A framed one-row window holding `text`; false when it cannot be opened.
 bool open_notice(int x, int y, int width, const char* text) {
-  if (popup_open_framed(x, y, width, 1, wincolor) != 0) return false;
+  if (popup_open_framed(x, y, width, 1, settings.wincolor) != 0) return false;
   put_string(text);
   // Shown now: a long save or print reads no key before it ends.
   frontend_wait_point();
@@ -222,7 +222,7 @@ void window_close() {
 void save_current_command() {
   TextSlot* s = current_slot;
   if (!open_notice(25, 13, 30, save_question)) return;
-  int answer = ask_yes_no(30, 17, wincolor);
+  int answer = ask_yes_no(30, 17, settings.wincolor);
   popup_close_framed();
   if (answer != 1) return;
   bool notice = open_notice(35, 13, 10, writing_notice);
@@ -304,7 +304,7 @@ void shell_command() {
   dos_flush_stdout();
   sys_run_command_interpreter();
   screen_setup();
-  draw_key_labels(editor_key_labels, barcolor);
+  draw_key_labels(editor_key_labels, settings.barcolor);
   draw_all_texts();
 }
 

@@ -24,20 +24,20 @@ int ask_save_if_modified(int slot) {
   TextSlot* s = &slots[slot];
   if (!s->modified) return 0;
   // Without the question the text could be dropped unasked.
-  if (popup_open_framed(18, 5, 44, 2, wincolor) != 0) {
+  if (popup_open_framed(18, 5, 44, 2, settings.wincolor) != 0) {
     error_code = ERR_MEMORY;
     return 1;
   }
   put_string(question_head);
   put_field(s->base_name, 0, 12);
   put_string(question_tail);
-  int answer = ask_yes_no(30, 10, wincolor);
+  int answer = ask_yes_no(30, 10, settings.wincolor);
   popup_close_framed();
   // ESC means "not now", never "throw the text away".
   if (answer < 0) return SAVE_QUESTION_CANCELLED;
   if (answer != 1) return 0;
 
-  bool notice = popup_open_framed(35, 13, 10, 1, wincolor) == 0;
+  bool notice = popup_open_framed(35, 13, 10, 1, settings.wincolor) == 0;
   if (notice) {
     put_string(writing_notice);
     frontend_wait_point();  // seen during a long save, which reads no key

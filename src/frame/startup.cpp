@@ -127,14 +127,14 @@ void end_when_keys_run_out() {
 }  // namespace
 
 int read_command_line(int count, const char* const* words) {
-  int16_t tab_width = tabsize;
+  int16_t tab_width = settings.tabsize;
   text_count = 0;
   for (int i = 0; i < count; ++i) {
     const char* w = words[i];
     if (!w[0]) continue;
     if (w[0] == '-') {
       if (w[1] == 's') {
-        title = 0;
+        settings.title = 0;
       } else if (w[1] == 't') {
         // A width of 0 would divide by zero and one above 80 cannot fit a
         // record: such a value leaves the width in force.
@@ -175,9 +175,9 @@ int sekira_main(int argc, char** argv) {
     shutdown();
     return fail_with(MSG_NO_MEMORY);
   }
-  draw_key_labels(editor_key_labels, static_cast<uint16_t>(barcolor));
+  draw_key_labels(editor_key_labels, static_cast<uint16_t>(settings.barcolor));
   split_display = 1;
-  if (title) show_title_window();
+  if (settings.title) show_title_window();
 
   command_loop();
 

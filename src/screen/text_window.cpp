@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t CELL_END_OF_TEXT = 0x0004;
 
 void begin_field(int i, int column) {
-  view_set_attr(static_cast<uint16_t>(infcolor));
+  view_set_attr(static_cast<uint16_t>(settings.infcolor));
   view_locate(column, status_row(i));
 }
 
@@ -59,9 +59,9 @@ int first_text_row(int i) { return status_row(i) + 1; }
 
 void draw_text_window(int i) {
   const TextSlot& s = slots[i];
-  uint16_t attr = static_cast<uint16_t>(txtcolor);
+  uint16_t attr = static_cast<uint16_t>(settings.txtcolor);
   uint16_t reversed = static_cast<uint16_t>(attr + ATTR_REVERSE);
-  uint16_t line_end = static_cast<uint8_t>(crchar);
+  uint16_t line_end = static_cast<uint8_t>(settings.crchar);
   int rows = window_height - 1;
   int offset = first_text_row(i) * ROW_BYTES;
   const LineRec* r = s.top_record;
@@ -139,7 +139,7 @@ void status_free(int i) {
 }
 
 void status_text_number(int i) {
-  view_set_attr(static_cast<uint16_t>(infcolor));
+  view_set_attr(static_cast<uint16_t>(settings.infcolor));
   view_locate(30, 0);
   if (!split_display && text_count >= 2) {
     put_string(sjis_text(MSG_TEXT_NUMBER));

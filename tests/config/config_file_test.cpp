@@ -60,25 +60,25 @@ TEST(ConfigFile, DefaultsWithoutFile) {
   ConfigRun r("", false);
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(captured, "");
-  EXPECT_EQ(txtcolor, 0xC1);
-  EXPECT_EQ(infcolor, 0x65);
-  EXPECT_EQ(barcolor, 0x65);
-  EXPECT_EQ(wincolor, 0x81);
-  EXPECT_EQ(insmode, 1);
-  EXPECT_EQ(indmode, 1);
-  EXPECT_EQ(fremode, 0);
-  EXPECT_EQ(tabsize, 8);
-  EXPECT_EQ(lineup, 0x05);
-  EXPECT_EQ(charleft, 0x13);
-  EXPECT_EQ(linedown, 0x18);
-  EXPECT_EQ(charright, 0x04);
-  EXPECT_EQ(delchar, 0x07);
-  EXPECT_EQ(pageup, 0x12);
-  EXPECT_EQ(pagedown, 0x03);
-  EXPECT_EQ(insline, 0x0E);
-  EXPECT_EQ(delline, 0x19);
-  EXPECT_EQ(crchar, 0x1F);
-  EXPECT_EQ(title, 1);
+  EXPECT_EQ(settings.txtcolor, 0xC1);
+  EXPECT_EQ(settings.infcolor, 0x65);
+  EXPECT_EQ(settings.barcolor, 0x65);
+  EXPECT_EQ(settings.wincolor, 0x81);
+  EXPECT_EQ(settings.insmode, 1);
+  EXPECT_EQ(settings.indmode, 1);
+  EXPECT_EQ(settings.fremode, 0);
+  EXPECT_EQ(settings.tabsize, 8);
+  EXPECT_EQ(settings.lineup, 0x05);
+  EXPECT_EQ(settings.charleft, 0x13);
+  EXPECT_EQ(settings.linedown, 0x18);
+  EXPECT_EQ(settings.charright, 0x04);
+  EXPECT_EQ(settings.delchar, 0x07);
+  EXPECT_EQ(settings.pageup, 0x12);
+  EXPECT_EQ(settings.pagedown, 0x03);
+  EXPECT_EQ(settings.insline, 0x0E);
+  EXPECT_EQ(settings.delline, 0x19);
+  EXPECT_EQ(settings.crchar, 0x1F);
+  EXPECT_EQ(settings.title, 1);
 }
 
 struct ValueCase {
@@ -89,29 +89,29 @@ struct ValueCase {
 
 TEST(ConfigFile, ValuesThatAreRead) {
   const ValueCase cases[] = {
-      {"", &tabsize, 8},
-      {" \n\t\r\n\v\f ", &tabsize, 8},
-      {"tabsize=4;insmode=off;", &tabsize, 4},
-      {"tabsize=4;insmode=off;", &insmode, 0},
-      {"txtcolor = 0xC5;", &txtcolor, 0xC5},
-      {"txtcolor = 0xc5;", &txtcolor, 0xC5},
-      {"crchar = 010;", &crchar, 10},
-      {"txtcolor = 65537;", &txtcolor, 1},
-      {"infcolor = 0x12345;", &infcolor, 0x2345},
-      {"wincolor=0;", &wincolor, 0},
-      {"barcolor\n=\n7\n;", &barcolor, 7},
-      {"lineup = e;", &lineup, 0x05},
-      {"lineup = E;", &lineup, 0x05},
-      {"lineup = @;", &lineup, 0},
-      {"delline = z;", &delline, 26},
-      {"charleft=a;", &charleft, 1},
-      {"title = off;", &title, 0},
-      {"fremode = on;", &fremode, 1},
-      {"indmode = off; indmode = on;", &indmode, 1},
-      {"tabsize = 1;", &tabsize, 1},
-      {"tabsize = 80;", &tabsize, 80},
-      {"tabsize = 4;\x1A tabsize = 5; garbage", &tabsize, 4},
-      {"tabsize = 4;\r\n", &tabsize, 4},
+      {"", &settings.tabsize, 8},
+      {" \n\t\r\n\v\f ", &settings.tabsize, 8},
+      {"tabsize=4;insmode=off;", &settings.tabsize, 4},
+      {"tabsize=4;insmode=off;", &settings.insmode, 0},
+      {"txtcolor = 0xC5;", &settings.txtcolor, 0xC5},
+      {"txtcolor = 0xc5;", &settings.txtcolor, 0xC5},
+      {"crchar = 010;", &settings.crchar, 10},
+      {"txtcolor = 65537;", &settings.txtcolor, 1},
+      {"infcolor = 0x12345;", &settings.infcolor, 0x2345},
+      {"wincolor=0;", &settings.wincolor, 0},
+      {"barcolor\n=\n7\n;", &settings.barcolor, 7},
+      {"lineup = e;", &settings.lineup, 0x05},
+      {"lineup = E;", &settings.lineup, 0x05},
+      {"lineup = @;", &settings.lineup, 0},
+      {"delline = z;", &settings.delline, 26},
+      {"charleft=a;", &settings.charleft, 1},
+      {"title = off;", &settings.title, 0},
+      {"fremode = on;", &settings.fremode, 1},
+      {"indmode = off; indmode = on;", &settings.indmode, 1},
+      {"tabsize = 1;", &settings.tabsize, 1},
+      {"tabsize = 80;", &settings.tabsize, 80},
+      {"tabsize = 4;\x1A tabsize = 5; garbage", &settings.tabsize, 4},
+      {"tabsize = 4;\r\n", &settings.tabsize, 4},
   };
   for (const auto& c : cases) {
     ConfigRun r(c.cfg);
@@ -162,9 +162,9 @@ TEST(ConfigFile, StatementsBeforeAnErrorStayStored) {
   ConfigRun r("tabsize = 4;\ntabsize = 3\ninsmode = off;\ntitle = off;");
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(captured, report(3, M_NO_SEMICOLON) + total(1));
-  EXPECT_EQ(tabsize, 3) << "stored before the missing semicolon was found";
-  EXPECT_EQ(insmode, 1) << "skipped with the statement before it";
-  EXPECT_EQ(title, 0);
+  EXPECT_EQ(settings.tabsize, 3) << "stored before the missing semicolon was found";
+  EXPECT_EQ(settings.insmode, 1) << "skipped with the statement before it";
+  EXPECT_EQ(settings.title, 0);
 }
 
 TEST(ConfigFile, NameIsFoundCaseBlind) {
@@ -172,7 +172,7 @@ TEST(ConfigFile, NameIsFoundCaseBlind) {
   dir.write("sekira.cfg", "tabsize = 2;");
   reset_settings();
   EXPECT_EQ(read_config_file_status(), 0);
-  EXPECT_EQ(tabsize, 2);
+  EXPECT_EQ(settings.tabsize, 2);
 }
 
 class ConfigFromEnvironment : public ::testing::Test {
@@ -191,7 +191,7 @@ class ConfigFromEnvironment : public ::testing::Test {
   int16_t tab_after_reading() {
     reset_settings();
     EXPECT_EQ(read_config_file_status(), 0);
-    return tabsize;
+    return settings.tabsize;
   }
 };
 

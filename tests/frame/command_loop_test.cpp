@@ -94,9 +94,9 @@ TEST_F(CommandLoopTest, CommandNumberFirstMatchWins) {
   EXPECT_EQ(command_number(0x05), 1);
   EXPECT_EQ(command_number(0x19), 9);
   EXPECT_EQ(command_number(0x0D), 0);
-  delline = 0x05;  // the same key as lineup
+  settings.delline = 0x05;  // the same key as lineup
   EXPECT_EQ(command_number(0x05), 1);
-  lineup = 0x01;
+  settings.lineup = 0x01;
   EXPECT_EQ(command_number(0x05), 9);
 }
 

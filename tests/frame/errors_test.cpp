@@ -26,7 +26,7 @@ class ErrorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_settings();
-    wincolor = WINDOW_ATTR;
+    settings.wincolor = WINDOW_ATTR;
     set_stdout_sink(console_write);
     console_reset();
     sys_clear_key_queue();

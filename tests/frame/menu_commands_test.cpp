@@ -688,7 +688,7 @@ std::string padded(const char* utf8, int width) {
 
 TEST_F(MenuCommands, EachMenuOpensUnderItsLabelWithItsItems) {
   open_one({"abc"});
-  const int attr = wincolor & 0xFF;
+  const int attr = settings.wincolor & 0xFF;
   struct Case {
     int code;
     int column;
@@ -725,7 +725,7 @@ TEST_F(MenuCommands, EachMenuOpensUnderItsLabelWithItsItems) {
 TEST_F(MenuCommands, SaveItemAsksInItsWindowAboveTheYesNoPrompt) {
   open_one({"abc"});
   slots[0].modified = 1;
-  const int attr = wincolor & 0xFF;
+  const int attr = settings.wincolor & 0xFF;
   queue_keys("S\x1B");
   text_menu();
   stop_recording();
@@ -738,7 +738,7 @@ TEST_F(MenuCommands, SaveItemAsksInItsWindowAboveTheYesNoPrompt) {
 
 // The report of a failing save or print comes while the notice is still open.
 TEST_F(MenuCommands, WritingAndPrintingNoticesStandUnderTheErrorReport) {
-  const int attr = wincolor & 0xFF;
+  const int attr = settings.wincolor & 0xFF;
   open_one({"abc"});
   std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\ONLY.TXT").c_str());
   slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
@@ -763,7 +763,7 @@ TEST_F(MenuCommands, WritingAndPrintingNoticesStandUnderTheErrorReport) {
 TEST_F(MenuCommands, SaveQuestionNamesTheTextInItsWindow) {
   open_one({"abc"});
   slots[0].modified = 1;
-  const int attr = wincolor & 0xFF;
+  const int attr = settings.wincolor & 0xFF;
   queue_keys("\x1B");
   EXPECT_EQ(ask_save_if_modified(0), SAVE_QUESTION_CANCELLED);
   stop_recording();
@@ -779,7 +779,7 @@ TEST_F(MenuCommands, SaveQuestionNamesTheTextInItsWindow) {
 TEST_F(MenuCommands, SaveQuestionWithoutAWindowIsAMemoryError) {
   open_one({"abc"});
   slots[0].modified = 1;
-  while (popup_stack.count < POPUP_LIMIT) ASSERT_EQ(popup_open_framed(1, 1, 2, 1, wincolor), 0);
+  while (popup_stack.count < POPUP_LIMIT) ASSERT_EQ(popup_open_framed(1, 1, 2, 1, settings.wincolor), 0);
   error_code = 0;
   EXPECT_EQ(ask_save_if_modified(0), 1);
   EXPECT_EQ(error_code, ERR_MEMORY);
@@ -802,7 +802,7 @@ class ShellCommand : public MenuCommands {
     EXPECT_EQ(screen_text(13, 0, 6), "line 1");
     // The key-label line: F2's label " ﾃｷｽﾄ " from column 11, in barcolor.
     EXPECT_EQ(vram_char(24 * ROW_BYTES + 12 * 2), 0x00C3);
-    EXPECT_EQ(vram_attr(24 * ROW_BYTES + 12 * 2) & 0xFF, barcolor & 0xFF);
+    EXPECT_EQ(vram_attr(24 * ROW_BYTES + 12 * 2) & 0xFF, settings.barcolor & 0xFF);
     EXPECT_FALSE(console_state().fkey_line_shown);
     EXPECT_FALSE(console_state().cursor_visible);
   }

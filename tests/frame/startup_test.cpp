@@ -49,12 +49,12 @@ TEST_F(CommandLine, TabOptionsApplyToTheFilesAfterThem) {
   EXPECT_EQ(render_text(slots[0]), "~~~~x$|");
   EXPECT_EQ(slots[1].tab_width, 2);
   EXPECT_EQ(render_text(slots[1]), "~~x$|");
-  EXPECT_EQ(tabsize, 8) << "the setting itself is unchanged";
+  EXPECT_EQ(settings.tabsize, 8) << "the setting itself is unchanged";
 }
 
 TEST_F(CommandLine, TabOptionAfterTheNameChangesNothing) {
   dir.write("a.txt", "x");
-  tabsize = 5;
+  settings.tabsize = 5;
   run({"a.txt", "-t4"});
   EXPECT_EQ(slots[0].tab_width, 5);
 }
@@ -73,7 +73,7 @@ TEST_F(CommandLine, TabOptionValues) {
   dir.write("a.txt", "x");
   for (const auto& c : cases) {
     SetUp();
-    tabsize = 6;
+    settings.tabsize = 6;
     run({c.word, "a.txt"});
     ASSERT_EQ(rc, 0) << c.word;
     EXPECT_EQ(slots[0].tab_width, c.width) << c.word;
@@ -90,7 +90,7 @@ TEST_F(CommandLine, TitleSwitch) {
     reset_settings();
     run({c.word});
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(title, c.title) << c.word;
+    EXPECT_EQ(settings.title, c.title) << c.word;
     EXPECT_EQ(text_count, 0) << c.word;
   }
 }
@@ -126,9 +126,9 @@ TEST_F(CommandLine, MissingFileIsAnEmptyTextWithItsName) {
 TEST_F(CommandLine, SlotStartValues) {
   dir.mkdir("sub");
   dir.write("sub/m.txt", "one\ntwo\n");
-  insmode = 0;
-  indmode = 0;
-  fremode = 1;
+  settings.insmode = 0;
+  settings.indmode = 0;
+  settings.fremode = 1;
   run({"sub\\m.txt"});
   ASSERT_EQ(rc, 0);
   const TextSlot& s = slots[0];

@@ -88,7 +88,7 @@ TEST_F(TextWindowTest, EmptyTextShowsTheEndMarkAndBlanks) {
 }
 
 TEST_F(TextWindowTest, RecordBytesBecomeCells) {
-  crchar = 0x1E;
+  settings.crchar = 0x1E;
   std::string tabbed = "ab" + std::string(6, '\t') + "x\x8a\xbf\xb1\r";  // ab, a tab to column 8, x漢ｱ, line end
   make_text(0, {tabbed, "\x82\xa0\x93\xfa\r", ""});
   draw_text_window(0);

@@ -44,7 +44,7 @@ class Generator {
 
   Key next(int cr_weight) {
     Key k;
-    const int16_t commands[9] = {lineup, charleft, linedown, charright, delchar, pageup, pagedown, insline, delline};
+    const int16_t commands[9] = {settings.lineup, settings.charleft, settings.linedown, settings.charright, settings.delchar, settings.pageup, settings.pagedown, settings.insline, settings.delline};
     int r = below(100 + cr_weight);
     if (r < 30) {
       k.bytes = {static_cast<unsigned char>(between(0x20, 0x7E))};
