@@ -20,10 +20,6 @@ int (*open_first_text)(int slot) = nullptr;
 
 namespace {
 
-constexpr int BS = 0x08;
-constexpr int TAB = 0x09;
-constexpr int CR = 0x0D;
-constexpr int ESC = 0x1B;
 
 void mark_modified() { current_slot->modified = 1; }
 
@@ -76,28 +72,28 @@ void return_key() {
 
 void code_key(int code) {
   TextSlot* s = current_slot;
-  if (code >= 0x21 && code <= 0x25) {
+  if (code >= KEY_F1 && code <= KEY_F5) {
     function_key_menu(code);
-  } else if (code >= 0x26 && code <= 0x2A) {
-    if (code != 0x27 && region_key_command[code - 0x26]) region_key_command[code - 0x26]();
+  } else if (code >= KEY_F6 && code <= KEY_F10) {
+    if (code != KEY_F7 && region_key_command[code - KEY_F6]) region_key_command[code - KEY_F6]();
   } else {
     switch (code) {
-      case 0x35: page_down(); break;
-      case 0x36: page_up(); break;
-      case 0x37:
+      case KEY_ROLL_UP: page_down(); break;
+      case KEY_ROLL_DOWN: page_up(); break;
+      case KEY_INS:
         s->insert_mode = s->insert_mode ? 0 : 1;
         status_insert(current_text);
         break;
-      case 0x38:
+      case KEY_DEL:
         delete_char(s->current, s->cursor_column);
         step_off_filler();
         mark_modified();
         break;
-      case 0x39: line_up(); break;
-      case 0x3A: char_left(); break;
-      case 0x3B: char_right(); break;
-      case 0x3C: line_down(); break;
-      case 0x3D: text_top(); break;
+      case KEY_UP: line_up(); break;
+      case KEY_LEFT: char_left(); break;
+      case KEY_RIGHT: char_right(); break;
+      case KEY_DOWN: line_down(); break;
+      case KEY_HOME: text_top(); break;
       default: break;  // F7, the shifted keys, HELP, SHIFT+HOME/CLR
     }
   }
@@ -146,8 +142,8 @@ void dispatch_key(int byte, int ctrl) {
       if (code >= 0) code_key(code);
       return;
     }
-    case ESC: return;
-    case BS: {
+    case KEY_ESC: return;
+    case KEY_BS: {
       // At the very beginning of the text there is nothing before the
       // cursor to take away.
       const TextSlot* s = current_slot;
@@ -157,12 +153,12 @@ void dispatch_key(int byte, int ctrl) {
       if (s->cursor_line != line || s->cursor_column != column) delete_on_line();
       return;
     }
-    case TAB:
+    case KEY_TAB:
       pad_to_cursor();
       insert_tab();
       mark_modified();
       return;
-    case CR: return_key(); return;
+    case KEY_CR: return_key(); return;
     default: break;
   }
   if (!is_lead_byte(static_cast<unsigned char>(byte))) {

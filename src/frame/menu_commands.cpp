@@ -6,6 +6,7 @@
 #include "frame/command_loop.h"
 #include "frame/errors.h"
 #include "frame/save_questions.h"
+#include "keyboard/key_codes.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen/text_window.h"
@@ -107,11 +108,11 @@ void draw_all_texts() {
 
 void function_key_menu(int code) {
   switch (code) {
-    case CODE_F1: window_menu(); break;
-    case CODE_F1 + 1: text_menu(); break;
-    case CODE_F1 + 2: string_menu(); break;
-    case CODE_F1 + 3: mode_menu(); break;
-    case CODE_F5: system_menu(); break;
+    case KEY_F1: window_menu(); break;
+    case KEY_F2: text_menu(); break;
+    case KEY_F3: string_menu(); break;
+    case KEY_F4: mode_menu(); break;
+    case KEY_F5: system_menu(); break;
     default: break;
   }
 }

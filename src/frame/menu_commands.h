@@ -3,12 +3,8 @@
 // the DOS shell and the exit command.
 #pragma once
 
-// Code bytes of F1 to F5 as they follow 0x1C.
-constexpr int CODE_F1 = 0x21;
-constexpr int CODE_F5 = 0x25;
-
-// The menu of a programmed key's code byte, CODE_F1 to CODE_F5; any other
-// code does nothing.
+// The menu of a programmed key's code byte, KEY_F1 to KEY_F5
+// (keyboard/key_codes.h); any other code does nothing.
 void function_key_menu(int code);
 
 void window_menu();  // F1

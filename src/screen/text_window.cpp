@@ -143,7 +143,7 @@ void status_text_number(int i) {
   view_locate(30, 0);
   if (!split_display && text_count >= 2) {
     put_string(sjis_text(MSG_TEXT_NUMBER));
-    put_char(static_cast<unsigned char>(0x31 + i));
+    put_char(static_cast<unsigned char>('1' + i));
   } else {
     put_string("          ");
   }
