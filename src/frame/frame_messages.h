@@ -19,3 +19,10 @@ constexpr char MSG_WHEN_READY[] = "準備ができたら\n";
 constexpr char MSG_PRESS_KEY[] = "何かキーを押してください。\n";
 constexpr char MSG_UNUSABLE[] = " のディスクは使えません。";
 constexpr char MSG_NO_PRINTER[] = "PRINT.SYS がありません。";
+
+// The question before a modified text is closed, replaced or left:
+// "テキスト : " NAME " が修正されています。セーブしますか？".
+constexpr char MSG_SAVE_QUESTION_HEAD[] = "テキスト : ";
+constexpr char MSG_SAVE_QUESTION_TAIL[] = " が修正されています。セーブしますか？";
+// Shown while a text is written.
+constexpr char MSG_WRITING[] = "書き込み中";

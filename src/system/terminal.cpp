@@ -430,8 +430,7 @@ std::string too_small_notice(int columns, int rows) {
   char line[96];
   std::snprintf(line, sizeof line, "SEKIRA needs 80x25; this terminal is %dx%d.", columns, rows);
   const char* lines[] = {line, "Please enlarge the window.",
-                         "\xe7\xab\xaf\xe6\x9c\xab\xe3\x82\x92 80x25 \xe4\xbb\xa5\xe4\xb8\x8a\xe3\x81\xab\xe5\xba\x83"
-                         "\xe3\x81\x92\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84"};  // 端末を 80x25 以上に広げてください
+                         "端末を 80x25 以上に広げてください"};
   for (int i = 0; i < 3 && i < rows; ++i) {
     out += "\x1b[";
     append_number(out, i + 1);
