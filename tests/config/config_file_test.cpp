@@ -109,7 +109,7 @@ TEST(ConfigFile, ValuesThatAreRead) {
       {"indmode = off; indmode = on;", &indmode, 1},
       {"tabsize = 1;", &tabsize, 1},
       {"tabsize = 80;", &tabsize, 80},
-      {"tabsize = 4;\x1A tabsize = 5; garbage", &tabsize, 4},
+      {"tabsize = 4;\x1A\x1A", &tabsize, 4},
       {"tabsize = 4;\r\n", &tabsize, 4},
   };
   for (const auto& c : cases) {

@@ -18,21 +18,38 @@ std::string read_all(TextStream* s) {
   return out;
 }
 
-TEST(TextStream, ReadingDropsCrAndEndsAtCtrlZ) {
+TEST(TextStream, ReadingTurnsLineEndsAndEndsAtTheEndMark) {
   TempDir dir;
+  const std::string big(70000, 'y');  // longer than a buffer
   const struct {
     std::string bytes, text;
   } cases[] = {
       {"a\r\nb\r\n", "a\nb\n"},
-      {"a\rb\r", "ab"},
-      {"\r\r\r", ""},
-      {"ab\x1A" "cd", "ab"},
+      {"a\rb\r", "a\nb\n"},                  // no LF at all: each CR ends a line
+      {"a\rb\r\n", "ab\n"},                  // with an LF a stray CR vanishes
+      {"a\r\r\nb", "a\nb"},
+      {"\r\r\r", "\n\n\n"},
+      {"ab\x1A" "cd", "ab\x1A" "cd"},         // data after it: an ordinary byte
+      {"ab\x1A\x1A" "c\x1A", "ab\x1A\x1A" "c"},
+      {"ab\x1A\r\n", "ab\x1A\n"},
       {"\x1A", ""},
+      {"\x1A\x1A\x1A", ""},
       {"", ""},
-      {std::string(70000, '\r') + "x" + std::string(70000, 'y'), "x" + std::string(70000, 'y')},
-      {std::string(65536, 'z') + "\x1A" "tail", std::string(65536, 'z')},
+      {std::string(70000, '\r') + "x\n" + big, "x\n" + big},
+      {std::string(70000, '\r') + "x" + big, std::string(70000, '\n') + "x" + big},
+      // The only LF lies beyond the first buffer, or before the first CR.
+      {"a\rb" + big + "\n", "ab" + big + "\n"},
+      {"\n" + big + "\rz", "\n" + big + "z"},
+      // Ctrl-Z runs that reach past a buffer's end.
+      {std::string(65536, 'z') + "\x1A" "tail", std::string(65536, 'z') + "\x1A" "tail"},
+      {std::string(65530, 'z') + std::string(10, '\x1A') + "tail",
+       std::string(65530, 'z') + std::string(10, '\x1A') + "tail"},
+      {std::string(65530, 'z') + std::string(10, '\x1A'), std::string(65530, 'z')},
+      {std::string(200000, '\x1A') + "x", std::string(200000, '\x1A') + "x"},
+      {"x" + std::string(200000, '\x1A'), "x"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20) + " (" + std::to_string(c.bytes.size()) + " bytes)");
     dir.write("t", c.bytes);
     TextStream* s = stream_open_read(dir.dos("t").c_str());
     ASSERT_NE(s, nullptr);
