@@ -11,7 +11,8 @@
 namespace {
 
 struct Fault {
-  long long successes = -1;  // -1: no fault set
+  long long skip = 0;   // calls still to let through
+  long long count = 0;  // calls to fail after them; -1: all
   int err = 0;
 };
 
@@ -20,12 +21,14 @@ long long space = -1;
 
 // The errno a call of `call` fails with now, or 0 to make the call.
 int take_fault(HostCall call) {
-  return faults[call].successes == 0 ? faults[call].err : 0;
-}
-
-// Counts a call that went to the host and succeeded.
-void count_success(HostCall call) {
-  if (faults[call].successes > 0) --faults[call].successes;
+  Fault& f = faults[call];
+  if (f.count == 0) return 0;
+  if (f.skip > 0) {
+    --f.skip;
+    return 0;
+  }
+  if (f.count > 0) --f.count;
+  return f.err;
 }
 
 int fail_with(int err) {
@@ -55,9 +58,7 @@ bool host_fault_retry(int err, int drive) {
 
 int host_create(const char* path, int flags, mode_t mode) {
   if (int err = take_fault(HOST_CREATE)) return fail_with(err);
-  int fd = ::open(path, flags, mode);
-  if (fd >= 0) count_success(HOST_CREATE);
-  return fd;
+  return ::open(path, flags, mode);
 }
 
 ssize_t host_write(int fd, const void* bytes, std::size_t n) {
@@ -67,36 +68,28 @@ ssize_t host_write(int fd, const void* bytes, std::size_t n) {
     if (static_cast<unsigned long long>(space) < n) n = static_cast<std::size_t>(space);
   }
   ssize_t w = ::write(fd, bytes, n);
-  if (w >= 0) {
-    count_success(HOST_WRITE);
-    if (space >= 0) space -= w;
-  }
+  if (w > 0 && space >= 0) space -= w;
   return w;
 }
 
 int host_fsync(int fd) {
   if (int err = take_fault(HOST_FSYNC)) return fail_with(err);
-  int rc = ::fsync(fd);
-  if (rc == 0) count_success(HOST_FSYNC);
-  return rc;
+  return ::fsync(fd);
 }
 
 int host_link(const char* from, const char* to) {
   if (int err = take_fault(HOST_LINK)) return fail_with(err);
-  int rc = ::link(from, to);
-  if (rc == 0) count_success(HOST_LINK);
-  return rc;
+  return ::link(from, to);
 }
 
 int host_rename(const char* from, const char* to) {
   if (int err = take_fault(HOST_RENAME)) return fail_with(err);
-  int rc = ::rename(from, to);
-  if (rc == 0) count_success(HOST_RENAME);
-  return rc;
+  return ::rename(from, to);
 }
 
-void host_fault_fail(HostCall call, int successes, int err) {
-  faults[call].successes = successes < 0 ? 0 : successes;
+void host_fault_fail(HostCall call, int skip, int err, int count) {
+  faults[call].skip = skip < 0 ? 0 : skip;
+  faults[call].count = count < 0 ? -1 : count;
   faults[call].err = err;
 }
 

@@ -24,9 +24,10 @@ int host_fsync(int fd);
 int host_link(const char* from, const char* to);
 int host_rename(const char* from, const char* to);
 
-// Faults for tests. After `successes` more calls of `call` that succeed,
-// every further one fails with `err` until the faults are cleared.
-void host_fault_fail(HostCall call, int successes, int err);
+// Faults for tests. Of the calls of `call` from now on, the first `skip` go
+// to the host, the next `count` fail with `err` (-1: all further ones), and
+// later ones go to the host again.
+void host_fault_fail(HostCall call, int skip, int err, int count = -1);
 // The disk takes `bytes` more bytes through host_write, then refuses the
 // rest with ENOSPC (a write that does not fit is cut short); -1 lifts the
 // limit.
