@@ -560,4 +560,42 @@ TEST_F(SafeSave, TheNewFileIsPrivateUntilItTakesTheName) {
   EXPECT_EQ(dir.read("a.txt"), "new");
 }
 
+// The whole editor on a nearly full small disk, as a user meets it: 150
+// lines typed, F2 S Y, the error report, F2 S Y again. The file is the old
+// one throughout; once there is room, the same keys save it.
+TEST(SafeSaveProcess, FullDiskAsTheUserMeetsIt) {
+  TempDir dir;
+  SmallDisk disk(dir.host("disk"));
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  const std::string original = lines(90, "original");
+  dir.write("disk/a.txt", original);
+  dir.write("disk/.filler", std::string(14 * 4096, 'f'));
+  std::string keys, typed;
+  for (int i = 0; i < 150; ++i) {
+    keys += "typed line " + std::to_string(i) + "<CR>";
+    typed += "typed line " + std::to_string(i) + "\r\n";
+  }
+  keys += "<F2>SY<DUMP><ESC><F2>SY<DUMP><ESC>";
+  dir.write("keys", keys);
+  RunResult r = run_program(dir.host("disk"),
+                            {"--keys=" + dir.host("keys"), "--screen=" + dir.host("screen"), "-s", "a.txt"});
+  EXPECT_EQ(r.exit_code, 3);
+  std::string screens = dir.read("screen");
+  std::size_t first = screens.find("ファイルがクローズできません");
+  ASSERT_NE(first, std::string::npos) << screens;
+  EXPECT_NE(screens.find("ファイルがクローズできません", first + 1), std::string::npos) << "the second save fails too";
+  Listing l = list_dir(disk.path);
+  EXPECT_EQ(names(l), ".filler a.txt");
+  EXPECT_EQ(l["a.txt"].bytes, original);
+
+  unlink(dir.host("disk/.filler").c_str());
+  dir.write("keys", keys.substr(0, keys.find("<DUMP>")));
+  r = run_program(dir.host("disk"), {"--keys=" + dir.host("keys"), "-s", "a.txt"});
+  EXPECT_EQ(r.exit_code, 3);
+  l = list_dir(disk.path);
+  EXPECT_EQ(names(l), "a.BAK a.txt");
+  EXPECT_EQ(l["a.txt"].bytes, typed + original);
+  EXPECT_EQ(l["a.BAK"].bytes, original);
+}
+
 }  // namespace
