@@ -297,6 +297,28 @@ TEST_F(SafeSave, FullDiskOnASmallFileSystem) {
   });
 }
 
+// A write-protected disk: creating the new file raises the critical
+// error (once, as the handler fails it); the save then gives the open
+// error and the file is as it was.
+TEST_F(SafeSave, AWriteProtectedDiskRaisesOnceAndKeepsTheFile) {
+  SmallDisk disk(dir.host("ro"));
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  dir.write("ro/a.txt", "old");
+  ASSERT_EQ(mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  static std::vector<int> codes;
+  codes.clear();
+  set_critical_handler([](const CriticalError& e) {
+    codes.push_back(e.code);
+    critical_error_flag = 1;
+    return static_cast<int>(CRITICAL_FAIL);
+  });
+  EXPECT_EQ(save("new", "ro\\a.txt"), 1);
+  EXPECT_EQ(error_code, ERR_OPEN);
+  EXPECT_EQ(codes, std::vector<int>{0});
+  EXPECT_EQ(names(list_dir(disk.path)), "a.txt");
+  EXPECT_EQ(dir.read("ro/a.txt"), "old");
+}
+
 // ---- names ----
 
 TEST_F(SafeSave, TheHostFileTheNameFindsIsSavedUnderItsOwnName) {
