@@ -605,7 +605,8 @@ TEST(SafeSaveProcess, FullDiskAsTheUserMeetsIt) {
   std::string screens = dir.read("screen");
   std::size_t first = screens.find("ファイルがクローズできません");
   ASSERT_NE(first, std::string::npos) << screens;
-  EXPECT_NE(screens.find("ファイルがクローズできません", first + 1), std::string::npos) << "the second save fails too";
+  EXPECT_NE(screens.find("ファイルがクローズできません", first + 1), std::string::npos)
+      << "the second save fails too";
   Listing l = list_dir(disk.path);
   EXPECT_EQ(names(l), ".filler a.txt");
   EXPECT_EQ(l["a.txt"].bytes, original);

@@ -112,7 +112,8 @@ TEST(TextStream, ReadingAgreesWithAPlainModel) {
     stream_close(s);
     const std::string expected = model_read(bytes);
     ASSERT_EQ(got.size(), expected.size());
-    ASSERT_TRUE(got == expected) << "first difference at " << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+    ASSERT_TRUE(got == expected) << "first difference at "
+                                 << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
   }
 }
 
