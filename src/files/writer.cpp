@@ -4,8 +4,6 @@
 
 #include "files/loader.h"
 #include "files/paths.h"
-#include "system/dos_files.h"
-#include "system/file_mode.h"
 #include "system/limits.h"
 #include "system/printer.h"
 #include "system/text_stream.h"
@@ -127,23 +125,20 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
   char backup[PATH_CAPACITY];
   if (make_backup_name(name, backup) != 0) return save_failed(ERR_OPEN);
 
-  // Taken before the old file goes: with a ".BAK" name it is deleted below.
-  const int mode = dos_file_mode(name);
-  if (file_exists(backup)) dos_delete(backup);
-  if (file_exists(name)) dos_rename(name, backup);
-
-  TextStream* out = stream_open_write(name);
+  // The text goes to a new file first; the old file becomes the backup only
+  // once the new one is complete on the disk, so a failed save leaves the
+  // disk as it was.
+  TextStream* out = stream_open_save(name);
   if (!out) return save_failed(ERR_OPEN);
   if (critical_error_flag) {
     stream_close(out);
     critical_error_flag = 0;
     return 2;
   }
-  if (mode >= 0) stream_set_mode(out, mode);
 
   if (int r = write_records(out, first, count, width)) return r;
 
-  if (stream_close(out) != 0) return save_failed(ERR_CLOSE);
+  if (stream_commit_save(out) != 0) return save_failed(ERR_CLOSE);
   critical_error_flag = 0;
   return 0;
 }

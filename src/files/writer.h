@@ -13,10 +13,16 @@ struct TextStream;
 // cut name.
 int make_backup_name(const char* path, char* dest);
 
-// Deletes the old backup, renames `name` to its backup name, then writes the
-// `count` records from `first` with CR LF line ends and the tabs of width
-// `tab_width` (at least 1) restored. 0 saved (the data is on the disk),
-// 1 failed with error_code set, 2 stopped after a critical error.
+// Saves the `count` records from `first` as the file `name`, with CR LF
+// line ends and the tabs of width `tab_width` (at least 1) restored, the
+// old file kept as the backup (see stream_open_save and stream_commit_save
+// for how the disk holds the old or the new file at every moment).
+// 0 saved (the data is on the disk), 1 failed with error_code set, 2
+// stopped after a critical error; after 1 and 2 the file and its backup
+// are as they were, unless the file had to be written in place. A name
+// whose backup name would not fit a path buffer, a file that is not a
+// regular one or whose permission bits forbid writing, and a new file that
+// cannot be created give ERR_OPEN.
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width);
 
 // Writes the `count` records from `first` to the stream `out`, open for

@@ -43,13 +43,16 @@ int fail_with(const char* message) {
 // exit code.
 int open_text(const char* name, int16_t tab_width) {
   TextSlot& s = slots[text_count];
-  int16_t exists = file_exists(name);
-  if (make_full_path(name, s.path) != 0) {
-    // The full name would not fit a path buffer: it cannot be loaded or saved.
+  // A directory, a device, a pipe or "a.txt\" cannot be edited as a text:
+  // opened as an empty one, its first save would write over something else.
+  // And a full name that would not fit a path buffer cannot be loaded or
+  // saved.
+  if (dos_file_kind(name) == DOS_KIND_OTHER || make_full_path(name, s.path) != 0) {
     dos_printf(MSG_CANNOT_LOAD, name);
     dos_flush_stdout();
     return 1;
   }
+  int16_t exists = file_exists(name);
   s.base_name = s.path + file_name_offset(s.path);
   LineRec* first;
   LineRec* last;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "system/dos_path.h"
+#include "system/file_mode.h"
 #include "system/host_fault.h"
 #include "system/shift_jis.h"
 
@@ -174,7 +175,7 @@ int dos_find_first(const char* pattern, int attribute, DosFind* f) {
       entry.attribute = DOS_ATTR_DIRECTORY | (hidden ? DOS_ATTR_HIDDEN : 0);
     } else if (S_ISREG(es.st_mode)) {
       entry.attribute = DOS_ATTR_ARCHIVE;
-      if (access((base + host_name).c_str(), W_OK) != 0) entry.attribute |= DOS_ATTR_READ_ONLY;
+      if (!mode_lets_user_write(es)) entry.attribute |= DOS_ATTR_READ_ONLY;
       if (hidden) entry.attribute |= DOS_ATTR_HIDDEN;
       entry.size = es.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(es.st_size);
     } else {
@@ -210,7 +211,8 @@ void dos_find_close(DosFind* f) {
 
 int dos_delete(const char* path) {
   DosResolved r;
-  if (dos_resolve(path, r) != 0) return DOS_ERR_PATH_NOT_FOUND;
+  // "A.TXT\" resolves to A.TXT on the host but names no file.
+  if (!dos_path_names_file(path) || dos_resolve(path, r) != 0) return DOS_ERR_PATH_NOT_FOUND;
   struct stat st;
   if (lstat(r.host.c_str(), &st) != 0) return missing_code(r.host);
   if (S_ISDIR(st.st_mode)) return DOS_ERR_ACCESS_DENIED;
@@ -223,6 +225,7 @@ int dos_delete(const char* path) {
 
 int dos_rename(const char* from, const char* to) {
   DosResolved a, b;
+  if (!dos_path_names_file(from) || !dos_path_names_file(to)) return DOS_ERR_PATH_NOT_FOUND;
   if (dos_resolve(from, a) != 0 || dos_resolve(to, b) != 0) return DOS_ERR_PATH_NOT_FOUND;
   if (a.drive != b.drive) return DOS_ERR_NOT_SAME_DEVICE;
   struct stat st;
@@ -242,9 +245,15 @@ int dos_rename(const char* from, const char* to) {
   }
 }
 
-int dos_file_exists(const char* path) {
+int dos_file_exists(const char* path) { return dos_file_kind(path) == DOS_KIND_FILE ? 1 : 0; }
+
+int dos_file_kind(const char* path) {
   DosResolved r;
-  if (dos_resolve(path, r) != 0) return 0;
+  if (!dos_path_names_file(path)) return DOS_KIND_OTHER;
+  if (dos_resolve(path, r) != 0) return DOS_KIND_NONE;
   struct stat st;
-  return stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+  if (lstat(r.host.c_str(), &st) != 0) return DOS_KIND_NONE;
+  // stat follows a symbolic link to its end; one that leads nowhere fails.
+  if (stat(r.host.c_str(), &st) != 0) return DOS_KIND_OTHER;
+  return S_ISREG(st.st_mode) ? DOS_KIND_FILE : DOS_KIND_OTHER;
 }

@@ -50,3 +50,13 @@ int dos_delete(const char* path);
 int dos_rename(const char* from, const char* to);
 // 1 when `path` names an ordinary file (no wildcards), else 0.
 int dos_file_exists(const char* path);
+
+// What `path` (no wildcards) names on the host.
+enum {
+  DOS_KIND_NONE = 0,  // nothing: a file of that name can be created
+  DOS_KIND_FILE = 1,  // a regular file, or a symbolic link that leads to one
+  DOS_KIND_OTHER = 2, // a directory, device, pipe or socket, a link that leads
+                      // nowhere, or a name whose final component is empty,
+                      // "." or ".." (it names no file)
+};
+int dos_file_kind(const char* path);

@@ -91,23 +91,30 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The host name of one DOS component inside the host directory `dir`.
-std::string host_name_in(const std::string& dir, const std::string& comp) {
-  std::string utf8;
-  bool converts = sjis_to_utf8(comp.data(), comp.size(), utf8, 0);
+// The existing entry of the host directory `dir` that the DOS component
+// `comp` names, or "" when there is none.
+std::string existing_host_name(const std::string& dir, const std::string& comp, const std::string* utf8) {
   std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-  if (converts && exists(base + utf8)) return utf8;
+  if (utf8 && exists(base + *utf8)) return *utf8;
   if (exists(base + comp)) return comp;
+  std::string found;
   if (DIR* d = opendir(dir.empty() ? "/" : dir.c_str())) {
-    std::string found;
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       if (dos_name_equal(dos_name_of_host(name), comp) && (found.empty() || name < found)) found = name;
     }
     closedir(d);
-    if (!found.empty()) return found;
   }
+  return found;
+}
+
+// The host name of one DOS component inside the host directory `dir`.
+std::string host_name_in(const std::string& dir, const std::string& comp) {
+  std::string utf8;
+  bool converts = sjis_to_utf8(comp.data(), comp.size(), utf8, 0);
+  std::string found = existing_host_name(dir, comp, converts ? &utf8 : nullptr);
+  if (!found.empty()) return found;
   return converts ? utf8 : comp;
 }
 
@@ -280,6 +287,26 @@ int host_text_to_dos(const char* text, std::string& out) {
     }
   }
   return 0;
+}
+
+std::string dos_existing_host_name(const std::string& host_dir, const std::string& dos_name) {
+  std::string utf8;
+  bool converts = sjis_to_utf8(dos_name.data(), dos_name.size(), utf8, 0);
+  return existing_host_name(host_dir, dos_name, converts ? &utf8 : nullptr);
+}
+
+bool dos_path_names_file(const char* dos_path) {
+  const char* p = dos_path;
+  if (p[0] && p[1] == ':') p += 2;
+  const char* last = p;  // the start of the final component
+  for (std::size_t i = 0; p[i]; ++i) {
+    if (is_sjis_lead(static_cast<unsigned char>(p[i])) && p[i + 1]) {
+      ++i;
+    } else if (is_sep(p[i])) {
+      last = p + i + 1;
+    }
+  }
+  return !(last[0] == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0);
 }
 
 bool dos_name_equal(const std::string& a, const std::string& b) {

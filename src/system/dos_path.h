@@ -58,6 +58,15 @@ int dos_resolve(const char* dos_path, DosResolved& out);
 // host path onto its drive. 0 done, -1 when an absolute path lies on no drive.
 int host_text_to_dos(const char* text, std::string& out);
 
+// The name of the entry of the host directory `host_dir` that the DOS name
+// `dos_name` (one component) finds, looked up as dos_to_host_path does; ""
+// when there is none.
+std::string dos_existing_host_name(const std::string& host_dir, const std::string& dos_name);
+
+// Whether a DOS path can name a file at all: false when its final component
+// is empty ("A.TXT\" or "C:") or "." or "..", which name directories.
+bool dos_path_names_file(const char* dos_path);
+
 // Case-blind equality of two DOS names (ASCII letters only; the second byte
 // of a double-byte character is compared exactly).
 bool dos_name_equal(const std::string& a, const std::string& b);

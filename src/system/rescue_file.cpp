@@ -13,6 +13,7 @@
 #include "system/dos_path.h"
 #include "system/jis_unicode.h"
 #include "system/locale_text.h"
+#include "system/shift_jis.h"
 #include "system/text_stream.h"
 
 namespace {
@@ -84,7 +85,7 @@ std::string host_name_of_dos(const char* dos_path) {
   const char* name = dos_path;
   for (const char* p = dos_path; *p; ++p) {
     auto b = static_cast<unsigned char>(*p);
-    if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && p[1]) {
+    if (is_sjis_lead(b) && p[1]) {
       ++p;
       continue;
     }

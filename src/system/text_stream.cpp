@@ -1,19 +1,34 @@
 #include "system/text_stream.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 
 #include "system/dos_path.h"
+#include "system/file_mode.h"
 #include "system/host_fault.h"
+
+// What a save stream needs to put its new file in place of the old one.
+struct SaveTarget {
+  std::string dir;   // the host directory of the file saved
+  std::string name;  // the file's host name in it
+  std::string temp;  // the host path of the new file; "" when writing in place
+  bool existed;      // an old file is replaced
+  struct stat old;   // the old file's status, when it existed
+};
 
 namespace {
 
 constexpr std::size_t BUFFER_SIZE = 1 << 16;
+// Tries at a free name for a new file before the directory counts as full.
+constexpr int NAME_TRIES = 100;
 
 TextStream* make_stream(int fd, int writing, int drive) {
   auto* s = static_cast<TextStream*>(std::malloc(sizeof(TextStream)));
@@ -33,21 +48,53 @@ TextStream* make_stream(int fd, int writing, int drive) {
   s->pos = buf;
   s->end = writing ? buf + BUFFER_SIZE : buf;
   s->pushed_back = -1;
+  s->cr_mode = STREAM_CR_UNKNOWN;
+  s->plain_end = buf;
+  s->held_ctrl_z = 0;
+  s->held_end = buf;
+  s->save = nullptr;
   return s;
+}
+
+void free_stream(TextStream* s) {
+  delete s->save;
+  std::free(s->buffer);
+  std::free(s);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() != '/' ? dir + "/" + name : dir + name;
+}
+
+// A name for a new file beside the one saved: hidden, so listings skip it
+// should the editor die before it is renamed.
+std::string fresh_name() {
+  static unsigned long counter = 0;
+  unsigned long v = static_cast<unsigned long>(getpid()) * 2654435761ul;
+  v ^= static_cast<unsigned long>(std::time(nullptr)) << 16;
+  v ^= ++counter * 40503ul;
+  static const char hex[] = "0123456789abcdef";
+  std::string name = ".sekira-";
+  for (int i = 0; i < 8; ++i, v >>= 4) name += hex[v & 15];
+  return name;
 }
 
 TextStream* open_stream(const char* dos_path, int flags, int writing) {
   DosResolved r;
-  if (dos_resolve(dos_path, r) != 0) return nullptr;
+  if (!dos_path_names_file(dos_path) || dos_resolve(dos_path, r) != 0) return nullptr;
   for (;;) {
-    int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, 0666);
+    // Non-blocking, so that a named pipe cannot hold the open; such a file
+    // is refused below.
+    int fd = writing ? host_create(r.host.c_str(), flags | O_CLOEXEC, 0666)
+                     : ::open(r.host.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
       struct stat st;
-      // DOS opens files only; a directory cannot be read as text.
-      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      bool usable = fstat(fd, &st) == 0 && (writing ? !S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+      if (!usable) {
         ::close(fd);
         return nullptr;
       }
+      if (!writing) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return make_stream(fd, writing, r.drive);
     }
     if (!host_fault_retry(errno, r.drive)) return nullptr;
@@ -59,7 +106,7 @@ TextStream* open_stream(const char* dos_path, int flags, int writing) {
 int flush(TextStream* s) {
   unsigned char* p = s->buffer;
   while (p < s->pos) {
-    ssize_t w = ::write(s->fd, p, static_cast<std::size_t>(s->pos - p));
+    ssize_t w = host_write(s->fd, p, static_cast<std::size_t>(s->pos - p));
     if (w >= 0) {
       p += w;
       continue;
@@ -74,10 +121,214 @@ int flush(TextStream* s) {
   return 0;
 }
 
+int sync_file(TextStream* s) {
+  for (;;) {
+    if (host_fsync(s->fd) == 0) return 0;
+    int err = errno;
+    // Devices and pipes cannot be synced; that is not a failure.
+    if (err == EINVAL || err == EROFS || err == ENOTSUP) return 0;
+    if (err == EINTR || host_fault_retry(err, s->drive)) continue;
+    return -1;
+  }
+}
+
 int put_raw(TextStream* s, unsigned char c) {
   if (s->pos == s->end && flush(s) != 0) return -1;
   *s->pos++ = c;
   return 0;
+}
+
+// Reads the next bytes into the buffer. 1 read, 0 end of file, -1 failed.
+int refill(TextStream* s) {
+  for (;;) {
+    ssize_t n = ::read(s->fd, s->buffer, BUFFER_SIZE);
+    if (n > 0) {
+      s->pos = s->buffer;
+      s->end = s->buffer + n;
+      s->plain_end = s->buffer;
+      return 1;
+    }
+    if (n == 0) {
+      s->at_end = 1;
+      return 0;
+    }
+    int err = errno;
+    if (err == EINTR || host_fault_retry(err, s->drive)) continue;
+    s->error = 1;
+    s->at_end = 1;
+    return -1;
+  }
+}
+
+// Whether the file holds an LF anywhere. The buffer is looked at first;
+// only a file without one there is read through beside the stream.
+bool file_has_lf(TextStream* s) {
+  if (std::memchr(s->buffer, '\n', static_cast<std::size_t>(s->end - s->buffer))) return true;
+  auto* scratch = static_cast<unsigned char*>(std::malloc(BUFFER_SIZE));
+  // A file that cannot be read through is read as one with LFs, as always.
+  if (!scratch) return true;
+  bool found = true;
+  for (off_t at = 0;;) {
+    ssize_t n = pread(s->fd, scratch, BUFFER_SIZE, at);
+    if (n > 0) {
+      if (std::memchr(scratch, '\n', static_cast<std::size_t>(n))) break;
+      at += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    found = n < 0;
+    break;
+  }
+  std::free(scratch);
+  return found;
+}
+
+void end_of_data(TextStream* s) { s->pos = s->end = s->plain_end = s->buffer; }
+
+// A Ctrl-Z just taken: the end mark when only Ctrl-Z bytes follow it to
+// the end of the file (-1), else an ordinary byte. The run after it is
+// looked at once.
+int ctrl_z(TextStream* s) {
+  if (s->pos <= s->plain_end) return 0x1A;
+  unsigned char* q = s->pos;
+  while (q < s->end && *q == 0x1A) ++q;
+  if (q < s->end) {
+    s->plain_end = q;
+    return 0x1A;
+  }
+  // The run goes on past the buffer: count it while reading on.
+  long long run = s->end - s->pos + 1;
+  for (;;) {
+    if (refill(s) <= 0) {
+      end_of_data(s);
+      return -1;
+    }
+    for (q = s->buffer; q < s->end && *q == 0x1A;) ++q;
+    if (q < s->end) break;
+    run += s->end - s->buffer;
+  }
+  // The Ctrl-Z bytes of earlier buffers are handed out first (this is the
+  // first of them), then the buffer's own.
+  s->plain_end = q;
+  s->held_ctrl_z = run - 1;
+  if (s->held_ctrl_z > 0) {
+    s->held_end = s->end;
+    s->end = s->pos;
+  }
+  return 0x1A;
+}
+
+// ---- saving ----
+
+int rename_retry(const std::string& from, const std::string& to, int drive) {
+  for (;;) {
+    if (host_rename(from.c_str(), to.c_str()) == 0) return 0;
+    if (!host_fault_retry(errno, drive)) return -1;
+  }
+}
+
+// The backup's host name: the file's host name up to its first dot (a
+// leading dot starts no extension), then ".BAK", in the same bytes as the
+// name (raw Shift-JIS stays raw). "" for a file that is its own backup.
+// `older` is an entry that DOS takes for the same backup, such as
+// "memo.bak" beside "memo.txt": the older backup, deleted once the new one
+// is made.
+std::string backup_name(const SaveTarget& t, std::string& older) {
+  std::size_t dot = t.name.find('.', 1);
+  std::string made = (dot == std::string::npos ? t.name : t.name.substr(0, dot)) + ".BAK";
+  std::string dos_made = dos_name_of_host(made);
+  older.clear();
+  if (dos_name_equal(dos_made, dos_name_of_host(t.name))) return "";
+  older = dos_existing_host_name(t.dir, dos_made);
+  if (older == made) older.clear();
+  return made;
+}
+
+// A second name for the old file, so that it stays on the disk while the
+// new file takes its name; "" when the file system makes none.
+std::string second_name(const SaveTarget& t, int drive) {
+  const std::string target = join(t.dir, t.name);
+  for (int tries = 0; tries < NAME_TRIES;) {
+    std::string link = join(t.dir, fresh_name());
+    if (host_link(target.c_str(), link.c_str()) == 0) return link;
+    int err = errno;
+    if (err == EEXIST) {
+      ++tries;
+      continue;
+    }
+    if (!host_fault_retry(err, drive)) break;
+  }
+  return "";
+}
+
+void sync_directory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The new name is then on the disk too. Some file systems cannot sync a
+  // directory; the file's own data is already safe, so that is no failure.
+  host_fsync(fd);
+  ::close(fd);
+}
+
+// The new file, complete and synced, takes the old one's place.
+int put_in_place(const SaveTarget& t, int drive) {
+  const std::string target = join(t.dir, t.name);
+  std::string backup, older;
+  if (t.existed) {
+    std::string name = backup_name(t, older);
+    if (!name.empty()) backup = join(t.dir, name);
+  }
+  std::string link;
+  bool old_moved = false;
+  if (!backup.empty()) {
+    link = second_name(t, drive);
+    // Without hard links the old file must give up its name before the new
+    // one can take it; it is put back when that fails.
+    if (link.empty()) old_moved = rename_retry(target, backup, drive) == 0;
+  }
+  if (rename_retry(t.temp, target, drive) != 0) {
+    if (!link.empty()) unlink(link.c_str());
+    if (old_moved) host_rename(backup.c_str(), target.c_str());
+    return -1;
+  }
+  // A backup name held by a directory takes no backup; the save stands.
+  bool backed_up = old_moved;
+  if (!link.empty()) {
+    backed_up = rename_retry(link, backup, drive) == 0;
+    if (!backed_up) unlink(link.c_str());
+  }
+  struct stat st;
+  if (backed_up && !older.empty()) {
+    std::string path = join(t.dir, older);
+    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
+  }
+  sync_directory(t.dir);
+  return 0;
+}
+
+// The new file gets what the old one had: owner and group where the host
+// lets this process give them, then the permission bits (a change of owner
+// clears set-user-ID bits, so the bits come last).
+void keep_owner_and_mode(int fd, const struct stat& old) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return;
+  if (now.st_uid != old.st_uid) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid) (void)fchown(fd, -1, old.st_gid);
+  } else if (now.st_gid != old.st_gid) {
+    (void)fchown(fd, -1, old.st_gid);
+  }
+  fchmod(fd, old.st_mode & 07777);
+}
+
+TextStream* save_stream(int fd, int drive, SaveTarget* target) {
+  TextStream* s = make_stream(fd, 1, drive);
+  if (!s) {
+    if (!target->temp.empty()) unlink(target->temp.c_str());
+    delete target;
+    return nullptr;
+  }
+  s->save = target;
+  return s;
 }
 
 }  // namespace
@@ -92,31 +343,126 @@ TextStream* stream_open_new(const char* dos_path) {
   return open_stream(dos_path, O_WRONLY | O_CREAT | O_EXCL, 1);
 }
 
-int stream_fill(TextStream* s) {
-  while (!s->at_end && !s->writing) {
-    ssize_t n = ::read(s->fd, s->buffer, BUFFER_SIZE);
-    if (n > 0) {
-      s->pos = s->buffer;
-      s->end = s->buffer + n;
-      while (s->pos < s->end) {
-        unsigned char c = *s->pos++;
-        if (c == '\r') continue;
-        if (c == 0x1A) break;
-        return c;
-      }
-      if (s->pos[-1] == 0x1A) s->at_end = 1;
-      continue;
-    }
-    if (n == 0) {
-      s->at_end = 1;
+TextStream* stream_open_save(const char* dos_path) {
+  DosResolved r;
+  if (!dos_path_names_file(dos_path) || dos_resolve(dos_path, r) != 0) return nullptr;
+  std::string path = r.host;
+  struct stat st;
+  bool existed;
+  for (;;) {
+    if (lstat(path.c_str(), &st) == 0) {
+      existed = true;
       break;
     }
     int err = errno;
-    if (err == EINTR || host_fault_retry(err, s->drive)) continue;
-    s->error = 1;
-    s->at_end = 1;
+    if (err == ENOENT) {
+      existed = false;
+      break;
+    }
+    if (!host_fault_retry(err, r.drive)) return nullptr;
   }
-  s->pos = s->end = s->buffer;
+  if (existed && S_ISLNK(st.st_mode)) {
+    // The link stays; the file it leads to is saved, in its own directory.
+    char real[PATH_MAX];
+    if (!realpath(path.c_str(), real) || stat(real, &st) != 0) return nullptr;
+    path = real;
+  }
+  if (existed && (!S_ISREG(st.st_mode) || !mode_lets_user_write(st))) return nullptr;
+
+  auto* t = new SaveTarget;
+  std::size_t slash = path.rfind('/');
+  t->dir = slash == 0 ? "/" : path.substr(0, slash);
+  t->name = path.substr(slash + 1);
+  t->existed = existed;
+  if (existed) t->old = st;
+
+  // In a directory with the sticky bit only the owner may rename a file;
+  // someone else's file there can only be written in place.
+  bool in_place = false;
+  struct stat dir_st;
+  uid_t me = geteuid();
+  if (existed && me != 0 && st.st_uid != me && stat(t->dir.c_str(), &dir_st) == 0 &&
+      (dir_st.st_mode & S_ISVTX) && dir_st.st_uid != me)
+    in_place = true;
+
+  for (int tries = 0; !in_place && tries < NAME_TRIES;) {
+    t->temp = join(t->dir, fresh_name());
+    // Private while it is written; it gets the old file's bits at the end.
+    // A new file gets the umask's bits from the start.
+    int fd = host_create(t->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
+    if (fd >= 0) return save_stream(fd, r.drive, t);
+    int err = errno;
+    if (err == EEXIST) {
+      ++tries;
+      continue;
+    }
+    // A directory that takes no new file (no write permission; a file system
+    // such as /proc that makes none): the old file can only be written over,
+    // as DOS would.
+    if ((err == EACCES || err == EPERM || err == ENOENT) && existed) {
+      in_place = true;
+      break;
+    }
+    if (!host_fault_retry(err, r.drive)) break;
+  }
+  t->temp.clear();
+  if (!in_place) {
+    delete t;
+    return nullptr;
+  }
+  for (;;) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat now;
+      if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
+        ::close(fd);
+        delete t;
+        return nullptr;
+      }
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return save_stream(fd, r.drive, t);
+    }
+    if (!host_fault_retry(errno, r.drive)) {
+      delete t;
+      return nullptr;
+    }
+  }
+}
+
+int stream_commit_save(TextStream* s) {
+  if (!s->save) return stream_close(s);
+  const SaveTarget& t = *s->save;
+  int rc = flush(s);
+  if (rc == 0 && t.existed && !t.temp.empty()) keep_owner_and_mode(s->fd, t.old);
+  if (rc == 0) rc = sync_file(s);
+  if (::close(s->fd) != 0 && errno != EINTR) rc = -1;
+  if (!t.temp.empty()) {
+    if (rc == 0) rc = put_in_place(t, s->drive);
+    if (rc != 0) unlink(t.temp.c_str());
+  }
+  free_stream(s);
+  return rc;
+}
+
+int stream_getc_slow(TextStream* s) {
+  if (s->held_ctrl_z > 0) {
+    if (--s->held_ctrl_z == 0) s->end = s->held_end;
+    return 0x1A;
+  }
+  for (;;) {
+    while (s->pos < s->end) {
+      unsigned char c = *s->pos++;
+      if (c != '\r' && c != 0x1A) return c;
+      if (c == '\r') {
+        if (s->cr_mode == STREAM_CR_UNKNOWN) s->cr_mode = file_has_lf(s) ? STREAM_CR_DROPPED : STREAM_CR_ENDS_LINE;
+        if (s->cr_mode == STREAM_CR_DROPPED) continue;
+        return '\n';
+      }
+      return ctrl_z(s);
+    }
+    if (s->at_end || s->writing || refill(s) <= 0) break;
+  }
+  end_of_data(s);
   return -1;
 }
 
@@ -136,21 +482,19 @@ int stream_write(TextStream* s, const char* bytes, std::size_t n) {
 }
 
 int stream_close(TextStream* s) {
+  if (s->save && !s->save->temp.empty()) {
+    // An abandoned save: the new file goes, the old one is as it was.
+    ::close(s->fd);
+    unlink(s->save->temp.c_str());
+    free_stream(s);
+    return 0;
+  }
   int rc = 0;
   if (s->writing) {
     if (flush(s) != 0) rc = -1;
-    for (;;) {
-      if (fsync(s->fd) == 0) break;
-      int err = errno;
-      // Devices and pipes cannot be synced; that is not a failure.
-      if (err == EINVAL || err == EROFS || err == ENOTSUP) break;
-      if (err == EINTR || host_fault_retry(err, s->drive)) continue;
-      rc = -1;
-      break;
-    }
+    if (sync_file(s) != 0) rc = -1;
   }
   if (::close(s->fd) != 0 && errno != EINTR) rc = -1;
-  std::free(s->buffer);
-  std::free(s);
+  free_stream(s);
   return rc;
 }

@@ -1,24 +1,37 @@
-// DOS text-mode file streams on the host. Reading drops every CR and ends
-// at Ctrl-Z; writing turns each LF into CR LF. Host faults that DOS raises
-// as critical errors (read-only file system, missing medium, I/O error) go
-// to raise_critical_error before the failing call returns, and are retried
+// DOS text-mode file streams on the host. Reading turns CR LF into LF and
+// drops a stray CR, except in a file without any LF, where each CR ends a
+// line; a Ctrl-Z ends the data only when nothing but Ctrl-Z bytes follows
+// it (the DOS end mark), otherwise it is a byte like any other. Writing
+// turns each LF into CR LF. Host faults that DOS raises as critical errors
+// (read-only file system, missing medium, I/O error) go to
+// raise_critical_error before the failing call returns, and are retried
 // while the handler answers retry.
 #pragma once
 #include <cstddef>
+
+struct SaveTarget;
+
+enum { STREAM_CR_UNKNOWN = 0, STREAM_CR_DROPPED = 1, STREAM_CR_ENDS_LINE = 2 };
 
 struct TextStream {
   int fd;
   int writing;
   int error;                 // a read or write failed
-  int at_end;                // end of file or Ctrl-Z reached
+  int at_end;                // end of the file or of the data reached
   int drive;                 // for the critical-error report
   unsigned char* pos;        // next byte to read / free room to write
   unsigned char* end;        // end of the valid bytes / of the buffer
   unsigned char* buffer;
   int pushed_back;           // -1, or a byte given back with stream_ungetc
+  int cr_mode;               // STREAM_CR_*: what a CR read means, known at the first CR
+  unsigned char* plain_end;  // Ctrl-Z bytes of the buffer before this are ordinary bytes
+  long long held_ctrl_z;     // ordinary Ctrl-Z bytes still due before the buffer's bytes
+  unsigned char* held_end;   // the buffer's end while they are handed out
+  SaveTarget* save;          // for a stream of stream_open_save, else null
 };
 
-// Opens an existing file for reading; null when it cannot be opened.
+// Opens an existing regular file (or a symbolic link to one) for reading;
+// null when it cannot be opened or is something else.
 TextStream* stream_open_read(const char* dos_path);
 // Creates the file or cuts it to length 0; null when that fails.
 TextStream* stream_open_write(const char* dos_path);
@@ -26,27 +39,49 @@ TextStream* stream_open_write(const char* dos_path);
 // exists or cannot be created.
 TextStream* stream_open_new(const char* dos_path);
 
-int stream_fill(TextStream* s);
+// Opens a stream that saves the file `dos_path` without ever leaving a
+// half-written one. The host file the name resolves to (through symbolic
+// links, to their target) is the one saved, under its own host name; it
+// must be a regular file whose permission bits let the user write it
+// (mode_lets_user_write), or not exist. The bytes go to a new file created
+// exclusively beside it; stream_commit_save then makes the old file the
+// backup and gives the new one the name. Only where that directory takes
+// no new file is the old file cut and written in place (no backup).
+// Null when the file cannot be saved; nothing on the disk has changed.
+TextStream* stream_open_save(const char* dos_path);
+// Ends a stream of stream_open_save: flushes and syncs the new file, gives
+// it the old one's permission bits (and owner, where the host allows),
+// keeps the old file under its backup name (the host name up to its first
+// dot, then ".BAK"; an older backup goes, also one whose name differs in
+// letter case; none for a file that is its own backup, none when a
+// directory holds the name), renames the new file to the name and syncs
+// the directory. 0 saved; -1 failed, and the disk holds the old file as
+// before. The stream is freed either way. stream_close on such a stream,
+// instead, abandons the save and removes the new file.
+int stream_commit_save(TextStream* s);
 
-// The next byte (CRs skipped), or -1 at the end of the data (end of file,
-// Ctrl-Z or a read error; stream_error tells them apart).
+// What stream_getc does past the plain bytes: CR and Ctrl-Z bytes, the
+// next buffer, the end of the data.
+int stream_getc_slow(TextStream* s);
+
+// The next byte (see above for CR and Ctrl-Z), or -1 at the end of the
+// data (end of file, the end mark or a read error; stream_error tells them
+// apart).
 inline int stream_getc(TextStream* s) {
   if (s->pushed_back >= 0) {
     int c = s->pushed_back;
     s->pushed_back = -1;
     return c;
   }
-  while (s->pos < s->end) {
-    unsigned char c = *s->pos++;
-    if (c == '\r') continue;
-    if (c == 0x1A) {
-      s->at_end = 1;
-      s->pos = s->end;
-      return -1;
+  if (s->pos < s->end) {
+    unsigned char c = *s->pos;
+    // Text bytes are above Ctrl-Z, mostly: one comparison for them.
+    if (c > 0x1A || (c != '\r' && c != 0x1A)) {
+      ++s->pos;
+      return c;
     }
-    return c;
   }
-  return stream_fill(s);
+  return stream_getc_slow(s);
 }
 
 // Gives one byte back; the next stream_getc returns it. Only one byte.

@@ -110,7 +110,7 @@ TEST(ConfigFile, ValuesThatAreRead) {
       {"indmode = off; indmode = on;", &settings.indmode, 1},
       {"tabsize = 1;", &settings.tabsize, 1},
       {"tabsize = 80;", &settings.tabsize, 80},
-      {"tabsize = 4;\x1A tabsize = 5; garbage", &settings.tabsize, 4},
+      {"tabsize = 4;\x1A\x1A", &settings.tabsize, 4},
       {"tabsize = 4;\r\n", &settings.tabsize, 4},
   };
   for (const auto& c : cases) {

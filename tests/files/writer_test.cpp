@@ -1,12 +1,14 @@
 // Saving records as DOS text files with backups, and printing them.
 #include "files/writer.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -100,6 +102,19 @@ class WriterTest : public ::testing::Test {
   }
   std::string host(const std::string& name) const { return dir + "/" + name; }
   static std::string dos(const std::string& name) { return "D:\\" + name; }
+  // Every name in the directory, hidden ones too, in order.
+  std::string entries() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+    return out;
+  }
 
   // Saves the records under D:\name and gives the file's bytes.
   std::string save_records(const std::vector<Rec>& layout, int16_t width = 8, LineNo count = -1) {
@@ -223,7 +238,6 @@ TEST_F(WriterTest, ReplacedFileKeepsItsModeNewFileTakesTheUmask) {
   } cases[] = {
       {"A.TXT", 0600, 022, 0600},
       {"B.TXT", 0755, 022, 0755},
-      {"C.TXT", 0444, 022, 0444},
       {"D.TXT", -1, 022, 0644},
       {"E.TXT", -1, 077, 0600},
       {"F.BAK", 0640, 022, 0640},  // deleted by its own backup step, mode still kept
@@ -334,7 +348,18 @@ TEST_F(WriterTest, ShiftJisSampleComesBackByteForByte) {
 TEST_F(WriterTest, LoneLineFeedsComeBackAsCrLfAndStrayBytesAreGone) {
   EXPECT_EQ(round_trip("a\nb\n\nc", 8), "a\r\nb\r\n\r\nc");
   EXPECT_EQ(round_trip("a\rb\r\nc\n", 8), "ab\r\nc\r\n");
-  EXPECT_EQ(round_trip("keep\r\n\x1A" "dropped\r\n", 8), "keep\r\n");
+  EXPECT_EQ(round_trip("a\r\r\nb\r\r\n", 8), "a\r\nb\r\n");
+  EXPECT_EQ(round_trip("keep\r\n\x1A\x1A", 8), "keep\r\n") << "the end mark goes";
+}
+
+// Lines ended by CRs alone come back with CR LF; a Ctrl-Z with text after
+// it is part of the text and stays.
+TEST_F(WriterTest, LoneCrFilesAndInnerCtrlZComeBackWhole) {
+  EXPECT_EQ(round_trip("a\rb\r\rc", 8), "a\r\nb\r\n\r\nc");
+  EXPECT_EQ(round_trip("keep\r\n\x1A" "kept too\r\n", 8), "keep\r\n\x1A" "kept too\r\n");
+  std::string big;
+  for (int i = 0; big.size() < 151000; ++i) big += "line " + std::to_string(i) + (i == 90 ? "\x1A" : "") + "\r\n";
+  EXPECT_EQ(round_trip(big, 8), big);
 }
 
 // ---- failures ----
@@ -357,9 +382,9 @@ TEST_F(WriterTest, BackupNameThatDoesNotFitRefusesTheSave) {
   EXPECT_EQ(error_code, 2);
 }
 
-// A disk that fills up: the file holds what reached it, the old version
-// survives as the backup.
-TEST_F(WriterTest, FailedWriteIsError4AndTheBackupSurvives) {
+// A disk that fills up (here a file size limit): the save fails with the
+// write error, and the old file stays as it was, with no backup made.
+TEST_F(WriterTest, FailedWriteIsError4AndChangesNothing) {
   spit(host("BIG.TXT"), "old\r\n");
   Chain c;
   std::vector<Rec> layout(40000, Rec{std::string(40, 'x') + "\r"});
@@ -378,8 +403,8 @@ TEST_F(WriterTest, FailedWriteIsError4AndTheBackupSurvives) {
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(error_code, 4);
   EXPECT_EQ(critical_error_flag, 0);
-  EXPECT_EQ(slurp(host("BIG.BAK")), "old\r\n");
-  EXPECT_LE(slurp(host("BIG.TXT")).size(), 100000u);
+  EXPECT_EQ(slurp(host("BIG.TXT")), "old\r\n");
+  EXPECT_EQ(entries(), "BIG.TXT");
 }
 
 // Writing /proc/self/mem at offset 0 fails with EIO, which DOS would raise

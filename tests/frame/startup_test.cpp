@@ -1,6 +1,8 @@
 #include "frame/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -178,6 +180,36 @@ TEST_F(CommandLine, NameTooLongForAPathIsRefused) {
   EXPECT_NE(captured.find(name), std::string::npos);
 }
 
+// Names that do not name a regular file are refused like a file that
+// cannot be loaded: opened as empty texts, their first save would write
+// over the file before the slash, or into a pipe or device.
+TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
+  dir.write("a.txt", "x");
+  dir.mkdir("dir");
+  ASSERT_EQ(mkfifo(dir.host("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("missing", dir.host("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("dir", dir.host("to-dir").c_str()), 0);
+  for (const char* name : {"a.txt\\", "a.txt\\\\", "a.txt\\.", ".", "..", "dir", "dir\\", "pipe", "dangling",
+                           "to-dir", "A:\\DEV\\NULL", "A:\\"}) {
+    SCOPED_TRACE(name);
+    run({name});
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(text_count, 0);
+    EXPECT_EQ(captured, "\x83t\x83@\x83""C\x83\x8B " + std::string(name) +
+                            " \x82\xF0\x83\x8D\x81[\x83h\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n");
+  }
+  EXPECT_EQ(dir.read("a.txt"), "x");
+}
+
+TEST_F(CommandLine, ALinkToAFileOpensTheFile) {
+  dir.write("a.txt", "x\n");
+  ASSERT_EQ(symlink("a.txt", dir.host("link").c_str()), 0);
+  run({"link"});
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(render_text(slots[0]), "x$|");
+  EXPECT_STREQ(slots[0].base_name, "link");
+}
+
 // The program as a whole: failures before the screen is taken over.
 TEST(StartupProcess, MemoryCheck) {
   TempDir dir;
@@ -247,6 +279,26 @@ TEST(StartupProcess, HostOptions) {
   EXPECT_EQ(bad_heap.exit_code, 1);
   RunResult bad_drive = run_program(dir.path, {"--drive=B:" + dir.host("none")});
   EXPECT_EQ(bad_drive.exit_code, 1);
+}
+
+// As typed in a shell: the slash of "a.txt/" reaches the editor as a
+// backslash, the message shows it so. A named pipe must not hold the start.
+TEST(StartupProcess, NamesOfNoRegularFileEndTheStart) {
+  TempDir dir;
+  dir.write("a.txt", "x\r\n");
+  ASSERT_EQ(mkfifo(dir.host("pipe").c_str(), 0644), 0);
+  const struct {
+    const char* word;
+    const char* shown;
+  } cases[] = {{"a.txt/", "a.txt\\"}, {"a.txt//", "a.txt\\\\"}, {"a.txt/.", "a.txt\\."}, {"pipe", "pipe"},
+               {"/dev/null", "A:\\dev\\null"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    RunResult r = run_program(dir.path, {"--keys=/dev/null", c.word});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, std::string("ファイル ") + c.shown + " をロードできません\n");
+  }
+  EXPECT_EQ(dir.read("a.txt"), "x\r\n");
 }
 
 }  // namespace

@@ -116,4 +116,55 @@ TEST_F(DosFiles, DeleteRenameExists) {
   EXPECT_TRUE(dir.exists("DOC"));
 }
 
+TEST_F(DosFiles, WhatANameNames) {
+  ASSERT_EQ(symlink("b.txt", dir.host("to-file").c_str()), 0);
+  ASSERT_EQ(symlink("DOC", dir.host("to-dir").c_str()), 0);
+  const struct {
+    std::string path;
+    int kind;
+  } cases[] = {
+      {d + "\\b.txt", DOS_KIND_FILE},
+      {d + "\\B.TXT", DOS_KIND_FILE},
+      {d + "\\.hidden", DOS_KIND_FILE},
+      {d + "\\to-file", DOS_KIND_FILE},
+      {d + "\\none", DOS_KIND_NONE},
+      {d + "\\none\\x", DOS_KIND_NONE},
+      {d + "\\b.txt\\x", DOS_KIND_NONE},
+      {d + "\\DOC", DOS_KIND_OTHER},
+      {d + "\\to-dir", DOS_KIND_OTHER},
+      {d + "\\pipe", DOS_KIND_OTHER},
+      {d + "\\dangling", DOS_KIND_OTHER},
+      {"A:\\DEV\\NULL", DOS_KIND_OTHER},
+      {d + "\\b.txt\\", DOS_KIND_OTHER},
+      {d + "\\b.txt\\.", DOS_KIND_OTHER},
+      {d + "\\b.txt\\\\", DOS_KIND_OTHER},
+      {d + "\\DOC\\..", DOS_KIND_OTHER},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos_file_kind(c.path.c_str()), c.kind) << c.path;
+}
+
+// "b.txt\" resolves to b.txt on the host, but names no file.
+TEST_F(DosFiles, ANameThatNamesNoFileIsNeitherDeletedNorRenamed) {
+  for (const char* name : {"\\b.txt\\", "\\b.txt\\.", "\\b.txt\\\\"}) {
+    EXPECT_EQ(dos_delete((d + name).c_str()), DOS_ERR_PATH_NOT_FOUND) << name;
+    EXPECT_EQ(dos_rename((d + name).c_str(), (d + "\\c.txt").c_str()), DOS_ERR_PATH_NOT_FOUND) << name;
+    EXPECT_EQ(dos_rename((d + "\\A.TXT").c_str(), (d + name).c_str()), DOS_ERR_PATH_NOT_FOUND) << name;
+  }
+  EXPECT_EQ(dir.read("b.txt"), "bb");
+  EXPECT_EQ(dir.read("A.TXT"), "a");
+  EXPECT_FALSE(dir.exists("c.txt"));
+}
+
+// Read-only by the permission bits, for the superuser as well: a file the
+// editor would refuse to save over.
+TEST_F(DosFiles, ReadOnlyAttributeFollowsTheWriteBits) {
+  for (mode_t mode : {0444, 0400, 0644, 0200}) {
+    ASSERT_EQ(chmod(dir.host("b.txt").c_str(), mode), 0);
+    DosFind f;
+    ASSERT_EQ(dos_find_first((d + "\\b.txt").c_str(), 0, &f), 0);
+    EXPECT_EQ((f.attribute & DOS_ATTR_READ_ONLY) != 0, (mode & 0222) == 0) << mode;
+    dos_find_close(&f);
+  }
+}
+
 }  // namespace

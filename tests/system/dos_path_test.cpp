@@ -147,4 +147,30 @@ TEST(DosNames, CaseBlindEquality) {
   EXPECT_FALSE(dos_name_equal("a\x95", "a\x96"));
 }
 
+TEST(DosPathNames, AFinalComponentThatNamesNoFile) {
+  const struct {
+    const char* path;
+    bool names_file;
+  } cases[] = {
+      {"A:\\DOC\\MEMO.TXT", true}, {"MEMO.TXT", true},       {"A:MEMO.TXT", true},
+      {".profile", true},            {"A:\\..x", true},        {"A:\\DOC\\\x95\x5C", true},  // 表: 0x5C second byte
+      {"A:\\DOC\\", false},        {"MEMO.TXT\\", false},   {"MEMO.TXT\\\\", false},
+      {"MEMO.TXT\\.", false},       {"MEMO.TXT/", false},     {"DOC\\..", false},
+      {".", false},                  {"..", false},            {"A:", false},
+      {"", false},                   {"A:\\", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos_path_names_file(c.path), c.names_file) << c.path;
+}
+
+TEST_F(DosPath, ExistingHostNameOfADosName) {
+  dir.write("Memo.Txt", "");
+  dir.write("\x83\x81\x83\x82.txt", "");  // メモ.txt, raw Shift-JIS
+  dir.write("\xE8\xA1\xA8.txt", "");       // 表.txt, UTF-8
+  EXPECT_EQ(dos_existing_host_name(dir.path, "MEMO.TXT"), "Memo.Txt");
+  EXPECT_EQ(dos_existing_host_name(dir.path, "Memo.Txt"), "Memo.Txt");
+  EXPECT_EQ(dos_existing_host_name(dir.path, "\x83\x81\x83\x82.TXT"), "\x83\x81\x83\x82.txt");
+  EXPECT_EQ(dos_existing_host_name(dir.path, "\x95\x5C.TXT"), "\xE8\xA1\xA8.txt");
+  EXPECT_EQ(dos_existing_host_name(dir.path, "MEMO.BAK"), "");
+}
+
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <random>
 #include <vector>
 
 #include "system/critical.h"
@@ -18,21 +23,38 @@ std::string read_all(TextStream* s) {
   return out;
 }
 
-TEST(TextStream, ReadingDropsCrAndEndsAtCtrlZ) {
+TEST(TextStream, ReadingTurnsLineEndsAndEndsAtTheEndMark) {
   TempDir dir;
+  const std::string big(70000, 'y');  // longer than a buffer
   const struct {
     std::string bytes, text;
   } cases[] = {
       {"a\r\nb\r\n", "a\nb\n"},
-      {"a\rb\r", "ab"},
-      {"\r\r\r", ""},
-      {"ab\x1A" "cd", "ab"},
+      {"a\rb\r", "a\nb\n"},                  // no LF at all: each CR ends a line
+      {"a\rb\r\n", "ab\n"},                  // with an LF a stray CR vanishes
+      {"a\r\r\nb", "a\nb"},
+      {"\r\r\r", "\n\n\n"},
+      {"ab\x1A" "cd", "ab\x1A" "cd"},         // data after it: an ordinary byte
+      {"ab\x1A\x1A" "c\x1A", "ab\x1A\x1A" "c"},
+      {"ab\x1A\r\n", "ab\x1A\n"},
       {"\x1A", ""},
+      {"\x1A\x1A\x1A", ""},
       {"", ""},
-      {std::string(70000, '\r') + "x" + std::string(70000, 'y'), "x" + std::string(70000, 'y')},
-      {std::string(65536, 'z') + "\x1A" "tail", std::string(65536, 'z')},
+      {std::string(70000, '\r') + "x\n" + big, "x\n" + big},
+      {std::string(70000, '\r') + "x" + big, std::string(70000, '\n') + "x" + big},
+      // The only LF lies beyond the first buffer, or before the first CR.
+      {"a\rb" + big + "\n", "ab" + big + "\n"},
+      {"\n" + big + "\rz", "\n" + big + "z"},
+      // Ctrl-Z runs that reach past a buffer's end.
+      {std::string(65536, 'z') + "\x1A" "tail", std::string(65536, 'z') + "\x1A" "tail"},
+      {std::string(65530, 'z') + std::string(10, '\x1A') + "tail",
+       std::string(65530, 'z') + std::string(10, '\x1A') + "tail"},
+      {std::string(65530, 'z') + std::string(10, '\x1A'), std::string(65530, 'z')},
+      {std::string(200000, '\x1A') + "x", std::string(200000, '\x1A') + "x"},
+      {"x" + std::string(200000, '\x1A'), "x"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20) + " (" + std::to_string(c.bytes.size()) + " bytes)");
     dir.write("t", c.bytes);
     TextStream* s = stream_open_read(dir.dos("t").c_str());
     ASSERT_NE(s, nullptr);
@@ -41,6 +63,76 @@ TEST(TextStream, ReadingDropsCrAndEndsAtCtrlZ) {
     EXPECT_EQ(stream_error(s), 0);
     EXPECT_EQ(stream_close(s), 0);
   }
+}
+
+// What reading gives, as plainly as it can be said: the Ctrl-Z bytes that
+// end the file go; a CR is a line end in a file without LF, else nothing.
+std::string model_read(const std::string& bytes) {
+  std::size_t end = bytes.size();
+  while (end > 0 && bytes[end - 1] == '\x1A') --end;
+  const bool has_lf = bytes.find('\n') != std::string::npos;
+  std::string out;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (bytes[i] != '\r') out += bytes[i];
+    else if (!has_lf) out += '\n';
+  }
+  return out;
+}
+
+// Random files of long and short runs of CR, LF, Ctrl-Z and text, so that
+// every kind of byte falls on the buffer boundaries, read with bytes given
+// back now and then as the loader does.
+TEST(TextStream, ReadingAgreesWithAPlainModel) {
+  TempDir dir;
+  std::mt19937 rng(8);
+  const char kinds[] = {'a', '\r', '\n', '\x1A', '\x82'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const std::size_t size = rng() % 3 == 0 ? rng() % 200 : rng() % 200000;
+    const bool lf_free = rng() % 3 == 0;
+    while (bytes.size() < size) {
+      char k = kinds[rng() % 5];
+      if (lf_free && k == '\n') k = 'b';
+      std::size_t run = rng() % 4 == 0 ? rng() % 70000 : rng() % 4 + 1;
+      bytes.append(run, k);
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(bytes.size()) + " bytes");
+    dir.write("t", bytes);
+    TextStream* s = stream_open_read(dir.dos("t").c_str());
+    ASSERT_NE(s, nullptr);
+    std::string got;
+    for (int c; (c = stream_getc(s)) >= 0;) {
+      if (rng() % 50 == 0) {
+        stream_ungetc(s, c);
+        c = stream_getc(s);
+      }
+      got += static_cast<char>(c);
+    }
+    EXPECT_EQ(stream_error(s), 0);
+    stream_close(s);
+    const std::string expected = model_read(bytes);
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_TRUE(got == expected) << "first difference at "
+                                 << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+  }
+}
+
+TEST(TextStream, OnlyRegularFilesAreRead) {
+  TempDir dir;
+  dir.mkdir("d");
+  dir.write("f", "x");
+  ASSERT_EQ(mkfifo(dir.host("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("f", dir.host("link").c_str()), 0);
+  // A named pipe without a writer would hold the open forever.
+  for (const char* name : {"d", "pipe", "f\\", "f\\."}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(stream_open_read((dir.dos("") + "\\" + name).c_str()), nullptr);
+  }
+  EXPECT_EQ(stream_open_read("A:\\DEV\\NULL"), nullptr);
+  TextStream* s = stream_open_read(dir.dos("link").c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_getc(s), 'x');
+  stream_close(s);
 }
 
 TEST(TextStream, UngetGivesTheByteBack) {
