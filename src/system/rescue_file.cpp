@@ -18,31 +18,10 @@
 
 namespace {
 
-constexpr std::size_t BUFFER_SIZE = 1 << 16;
 // More copies of one name than anyone keeps: the temporary directory then.
 constexpr int MAX_SUFFIX = 999;
 // Room left in a host name (255 bytes) for ".save.999".
 constexpr std::size_t SHORT_NAME = 200;
-
-// A write stream on the new file `fd`, as stream_open_new gives one.
-TextStream* stream_on_new_file(int fd, int drive) {
-  auto* s = static_cast<TextStream*>(std::malloc(sizeof(TextStream)));
-  auto* buf = static_cast<unsigned char*>(std::malloc(BUFFER_SIZE));
-  if (!s || !buf) {
-    std::free(s);
-    std::free(buf);
-    return nullptr;
-  }
-  *s = TextStream{};
-  s->fd = fd;
-  s->writing = 1;
-  s->drive = drive;
-  s->buffer = buf;
-  s->pos = buf;
-  s->end = buf + BUFFER_SIZE;
-  s->pushed_back = -1;
-  return s;
-}
 
 bool valid_utf8(const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -148,9 +127,13 @@ TextStream* rescue_file_create(const char* dos_path, int place, char* host_name,
     }
     // The umask could have taken the owner's write bit.
     fchmod(fd, 0600);
-    TextStream* s = path.size() < capacity ? stream_on_new_file(fd, drive) : nullptr;
-    if (!s) {
+    if (path.size() >= capacity) {
       ::close(fd);
+      ::unlink(path.c_str());
+      return nullptr;
+    }
+    TextStream* s = stream_on_new_file(fd, drive);
+    if (!s) {
       ::unlink(path.c_str());
       return nullptr;
     }

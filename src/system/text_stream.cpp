@@ -343,6 +343,8 @@ TextStream* stream_open_new(const char* dos_path) {
   return open_stream(dos_path, O_WRONLY | O_CREAT | O_EXCL, 1);
 }
 
+TextStream* stream_on_new_file(int fd, int drive) { return make_stream(fd, 1, drive); }
+
 TextStream* stream_open_save(const char* dos_path) {
   DosResolved r;
   if (!dos_path_names_file(dos_path) || dos_resolve(dos_path, r) != 0) return nullptr;

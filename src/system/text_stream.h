@@ -38,6 +38,10 @@ TextStream* stream_open_write(const char* dos_path);
 // Creates a file that must not exist yet (exclusive creation); null when it
 // exists or cannot be created.
 TextStream* stream_open_new(const char* dos_path);
+// A write stream on `fd`, a file the caller has just created; the stream
+// owns it from here (it is closed when the stream cannot be made). `drive`
+// is the drive a critical error names.
+TextStream* stream_on_new_file(int fd, int drive);
 
 // Opens a stream that saves the file `dos_path` without ever leaving a
 // half-written one. The host file the name resolves to (through symbolic
