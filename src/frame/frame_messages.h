@@ -26,3 +26,8 @@ constexpr char MSG_SAVE_QUESTION_HEAD[] = "テキスト : ";
 constexpr char MSG_SAVE_QUESTION_TAIL[] = " が修正されています。セーブしますか？";
 // Shown while a text is written.
 constexpr char MSG_WRITING[] = "書き込み中";
+
+// Start-up, on standard output before the screen is taken.
+constexpr char MSG_NO_MEMORY_AT_ALL[] = "メモリが全然足りません。\n";
+constexpr char MSG_CANNOT_LOAD[] = "ファイル %s をロードできません\n";  // the name as typed
+constexpr char MSG_NO_MEMORY[] = "メモリが足りません\n";

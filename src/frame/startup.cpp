@@ -9,6 +9,7 @@
 #include "files/loader.h"
 #include "frame/command_loop.h"
 #include "frame/errors.h"
+#include "frame/frame_messages.h"
 #include "keyboard/function_keys.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -17,6 +18,7 @@
 #include "system/far_heap.h"
 #include "system/frontend.h"
 #include "system/host_options.h"
+#include "system/sjis_text.h"
 #include "system/std_output.h"
 #include "text/text_store.h"
 
@@ -24,17 +26,9 @@ namespace {
 
 constexpr unsigned long long STARTUP_RESERVE = 30720;
 
-// メモリが全然足りません。\n
-const char* const MSG_NO_MEMORY_AT_ALL =
-    "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91S\x91R\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81""B\n";
-// ファイル %s をロードできません\n
-const char* const MSG_CANNOT_LOAD =
-    "\x83t\x83@\x83""C\x83\x8B %s \x82\xF0\x83\x8D\x81[\x83h\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
-// メモリが足りません\n
-const char* const MSG_NO_MEMORY = "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
-
+// Prints a text of the message table.
 int fail_with(const char* message) {
-  dos_puts(message);
+  dos_puts(sjis_text(message));
   dos_flush_stdout();
   return 1;
 }
@@ -48,7 +42,7 @@ int open_text(const char* name, int16_t tab_width) {
   // And a full name that would not fit a path buffer cannot be loaded or
   // saved.
   if (dos_file_kind(name) == DOS_KIND_OTHER || make_full_path(name, s.path) != 0) {
-    dos_printf(MSG_CANNOT_LOAD, name);
+    dos_printf(sjis_text(MSG_CANNOT_LOAD), name);
     dos_flush_stdout();
     return 1;
   }
@@ -59,7 +53,7 @@ int open_text(const char* name, int16_t tab_width) {
   LineNo count;
   if (exists) {
     if (load_text_file(name, tab_width) != 0) {
-      dos_printf(MSG_CANNOT_LOAD, name);
+      dos_printf(sjis_text(MSG_CANNOT_LOAD), name);
       dos_flush_stdout();
       return 1;
     }
