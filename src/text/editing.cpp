@@ -20,8 +20,6 @@ LineRec* reserved[RESERVE_COUNT];
 int reserved_count = 0;
 int reserve_depth = 0;
 
-int tab_width() { return current_slot->tab_width > 0 ? current_slot->tab_width : 1; }
-
 bool lead_at(const LineRec* r, int p) { return p < r->length && sjis_lead_at(r->text, p - 1); }
 
 // Unlinks and frees f, which follows r and has just been emptied.
@@ -118,6 +116,16 @@ void release_records() {
   while (reserved_count > 0) free_line_rec(reserved[--reserved_count]);
 }
 
+bool add_record_after(LineRec* r) {
+  LineRec* n = take_record();
+  if (!n) {
+    error_code = ERR_MEMORY;
+    return false;
+  }
+  link_after(r, n);
+  return true;
+}
+
 void link_after(LineRec* r, LineRec* n) {
   TextSlot* s = current_slot;
   LineNo pos = r->next ? record_position(r) + 1 : s->line_count + 1;
@@ -161,7 +169,7 @@ enum StepOutcome { STEP_DONE, STEP_AGAIN };
 // One turn of an insertion at f.r, f.p: either it ends (*result set), or f
 // now stands for what is left to do (STEP_AGAIN).
 StepOutcome insert_step(InsertFrame& f, int* result) {
-  const int w = tab_width();
+  const int w = current_tab_width();
   LineRec* r = f.r;
   int p = f.p;
   unsigned char b = f.b;
@@ -183,14 +191,9 @@ StepOutcome insert_step(InsertFrame& f, int* result) {
       r->text[p - 1] = b;
       if (f.placed) *f.placed = true;
       if (t == ROW_WIDTH) {
-        if (!r->next) {
-          LineRec* n = take_record();
-          if (!n) {
-            error_code = ERR_MEMORY;
-            *result = 1;
-            return STEP_DONE;
-          }
-          link_after(r, n);
+        if (!r->next && !add_record_after(r)) {
+          *result = 1;
+          return STEP_DONE;
         }
         // The record is full and its tab now goes on in the next record:
         // a full last record, left so by a pull, must not end its line here.
@@ -210,13 +213,10 @@ StepOutcome insert_step(InsertFrame& f, int* result) {
     }
     if (!r->continued) {
       if (r->length == ROW_WIDTH) {
-        LineRec* n = take_record();
-        if (!n) {
-          error_code = ERR_MEMORY;
+        if (!add_record_after(r)) {
           *result = 1;
           return STEP_DONE;
         }
-        link_after(r, n);
         r->continued = 1;
         f.r = r;
         f.p = p;
@@ -229,13 +229,10 @@ StepOutcome insert_step(InsertFrame& f, int* result) {
       if (f.placed) *f.placed = true;
       *result = 0;
       if (!r->next && r->length == ROW_WIDTH) {
-        LineRec* n = take_record();
-        if (!n) {
-          error_code = ERR_MEMORY;
+        if (!add_record_after(r)) {
           *result = 1;
           return STEP_DONE;
         }
-        link_after(r, n);
         r->continued = 1;
       }
       return STEP_DONE;
@@ -358,7 +355,7 @@ struct DeleteFrame {
 // Refills fr.r from the front of fr.next. Gives true with *call set when a
 // deletion at the front of fr.next must run before it goes on.
 bool pull_bytes(DeleteFrame& fr, DeleteCall* call) {
-  const int w = tab_width();
+  const int w = current_tab_width();
   LineRec* r = fr.r;
   LineRec* next = fr.next;
   while (!fr.stop && fr.f < ROW_WIDTH) {
@@ -397,7 +394,7 @@ bool pull_bytes(DeleteFrame& fr, DeleteCall* call) {
 // it when there is more to do).
 bool begin_delete(LineRec* r, int p, std::vector<DeleteFrame>& stack, DeleteCall* call) {
   if (r->length == 0 || p < 1 || p > ROW_WIDTH) return false;
-  const int w = tab_width();
+  const int w = current_tab_width();
   if (r->text[p - 1] == TAB) {
     int e = p;
     while (e < ROW_WIDTH && r->text[e] == TAB && e % w != 0) e++;

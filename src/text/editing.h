@@ -34,6 +34,10 @@ void release_records();
 // A fresh record: a reserved one when there is one left, else new_line_rec.
 LineRec* take_record();
 
+// Links a fresh record (take_record) into the current text right after r.
+// false, with error_code 1, when none can be had.
+bool add_record_after(LineRec* r);
+
 // Links n into the current text right after r, keeping line_count, last,
 // the region and the cursor's and window's line numbers.
 void link_after(LineRec* r, LineRec* n);

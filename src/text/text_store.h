@@ -67,6 +67,9 @@ extern int16_t error_code;
 extern char hold_file[PATH_CAPACITY];
 
 
+// The current text's tab width, at least 1: it is a divisor everywhere.
+inline int current_tab_width() { return current_slot->tab_width > 0 ? current_slot->tab_width : 1; }
+
 LineRec* new_line_rec();
 void free_line_rec(LineRec* rec);
 void clear_slot(int slot);

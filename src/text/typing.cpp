@@ -12,8 +12,6 @@ constexpr unsigned char TAB = 0x09;
 constexpr unsigned char CR = 0x0D;
 constexpr unsigned char SPACE = 0x20;
 
-int tab_width() { return current_slot->tab_width > 0 ? current_slot->tab_width : 1; }
-
 // How far the cursor's line may grow before the keystroke is done.
 int gap() {
   const TextSlot* s = current_slot;
@@ -29,16 +27,7 @@ void blank(LineRec* r) {
 
 // Gives r a following record when it is the last one, so that it may be
 // marked continued; false (error_code 1) when none can be had.
-bool ensure_next(LineRec* r) {
-  if (r->next) return true;
-  LineRec* n = take_record();
-  if (!n) {
-    error_code = ERR_MEMORY;
-    return false;
-  }
-  link_after(r, n);
-  return true;
-}
+bool ensure_next(LineRec* r) { return r->next || add_record_after(r); }
 
 // A full record whose line goes on: the cursor moves on to the next row.
 void continue_line(LineRec* r) {
@@ -68,7 +57,7 @@ void pad_to_cursor() {
 
 void type_byte(unsigned char b) {
   TextSlot* s = current_slot;
-  if (reserve_records(s->current, gap() + tab_width() + 2)) return;
+  if (reserve_records(s->current, gap() + current_tab_width() + 2)) return;
   s->modified = 1;
   pad_to_cursor();
   LineRec* r = s->current;
@@ -96,7 +85,7 @@ int type_double_byte(unsigned char lead) {
 
 void type_double_char(unsigned char lead, unsigned char second) {
   TextSlot* s = current_slot;
-  if (reserve_records(s->current, gap() + tab_width() + 4)) return;
+  if (reserve_records(s->current, gap() + current_tab_width() + 4)) return;
   s->modified = 1;
   pad_to_cursor();
   LineRec* r = s->current;
@@ -206,7 +195,7 @@ void split_line() {
 
 void insert_tab() {
   TextSlot* s = current_slot;
-  const int w = tab_width();
+  const int w = current_tab_width();
   if (reserve_records(s->current, gap() + w + 2)) return;
   pad_to_cursor();
   LineRec* r = s->current;
