@@ -299,20 +299,28 @@ bool insert_replacement(const char* replacement, TextPos* at) {
   return true;
 }
 
+// Whether a line record could be had now.
+bool room_for_a_record() {
+  LineRec* probe = new_line_rec();
+  if (!probe) return false;
+  free_line_rec(probe);
+  return true;
+}
+
 // Replaces the n bytes matched at `match` by `replacement`, whole or not at
 // all. 0 with *after just behind the inserted replacement; 1 when memory ran
 // short (error_code 1), with the text as it was.
+//
+// A replacement is kept only when room for one more record is left after
+// it: a push that found no record may have lost bytes without saying so.
+// Since there was room before it, a replacement that runs short has gained
+// records, and undoing it never needs a new one.
 int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
   TextSlot* s = current_slot;
-  // With room for one record at the start, a replacement that runs short
-  // half-way has gained records: undoing it never needs a new one.
-  LineRec* probe = new_line_rec();
-  if (!probe) {
+  if (!room_for_a_record()) {
     error_code = ERR_MEMORY;
     return 1;
   }
-  free_line_rec(probe);
-
   LineRec* end = range_end(advance(match, n));
   LineRec* beyond = end->next;
   save_range(match.r, end);
@@ -328,7 +336,7 @@ int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
 
   delete_match(match.r, match.column, n);
   TextPos at = match;
-  bool done = insert_replacement(replacement, &at);
+  bool done = insert_replacement(replacement, &at) && room_for_a_record();
   if (!done) {
     restore_range(match.r, beyond);
     error_code = ERR_MEMORY;
@@ -370,16 +378,16 @@ int search_from(const char* s, TextPos start) {
   return n;
 }
 
+// A notice that waits for a key (also when its window cannot be opened).
 void tell_not_found() {
-  if (open_window(27, 10, 26, 2)) {
+  bool opened = open_window(27, 10, 26, 2);
+  if (opened) {
     put_string(NOT_FOUND_NOTICE);
     put_string(PRESS_A_KEY);
-    beep();
-    wait_key();
-    popup_close_framed();
-  } else {
-    beep();
   }
+  beep();
+  wait_key();
+  if (opened) popup_close_framed();
 }
 
 int window_base_row() { return split_display ? window_height * current_text : 0; }
@@ -437,7 +445,8 @@ void tell_count(long count) {
   // More than five digits widen the window rather than lose the top ones.
   int digits = std::max(COUNT_DIGITS, decimal_digits(count));
   int extra = digits - COUNT_DIGITS;
-  if (open_window(24 - extra, 10, 32 + extra, 2)) {
+  bool opened = open_window(24 - extra, 10, 32 + extra, 2);
+  if (opened) {
     for (int d = digits; d > COUNT_DIGITS; --d) {
       long scale = 1;
       for (int k = 1; k < d; ++k) scale *= 10;
@@ -446,12 +455,10 @@ void tell_count(long count) {
     put_number(static_cast<uint32_t>(count % 100000), COUNT_DIGITS);
     put_string(REPLACED_NOTICE);
     put_string(PRESS_A_KEY);
-    beep();
-    wait_key();
-    popup_close_framed();
-  } else {
-    beep();
   }
+  beep();
+  wait_key();
+  if (opened) popup_close_framed();
 }
 
 }  // namespace
