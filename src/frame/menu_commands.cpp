@@ -10,6 +10,7 @@
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen/text_window.h"
+#include "search/search.h"
 #include "system/command_interpreter.h"
 #include "system/environment.h"
 #include "system/frontend.h"
@@ -142,7 +143,12 @@ void text_menu() {
 }
 
 void string_menu() {
-  if (run_menu(18, 11, string_items) > 0) not_available();
+  switch (run_menu(18, 11, string_items)) {
+    case 1: search_command(); break;
+    case 2: report_result(replace_all_command()); break;
+    case 3: report_result(replace_confirm_command()); break;
+    default: break;
+  }
 }
 
 void mode_menu() {

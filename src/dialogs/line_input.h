@@ -1,0 +1,15 @@
+// The one-line input field: a string edited in place in the caller's
+// buffer, in a framed one-row window that scrolls sideways (with marks on
+// its frame) when the field is narrower than the buffer. Typing overwrites;
+// INS opens a blank. Double-byte characters are typed, moved over and
+// deleted whole.
+#pragma once
+#include <cstdint>
+
+// x, y: screen position of the field (the window's interior), w cells wide
+// (w >= 1). `buffer` holds c bytes of text and the terminator (c + 1 bytes,
+// c >= w); on entry a NUL-terminated string shorter than c.
+// 0: accepted with CR (buffer = the edited string) or left with ESC (buffer
+// = the empty string; an accepted empty field looks the same).
+// -1: the window could not be opened; the buffer is unchanged.
+int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr);

@@ -1,0 +1,621 @@
+#include "search/search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "config/settings.h"
+#include "dialogs/line_input.h"
+#include "dialogs/menus.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "screen/text_output.h"
+#include "screen/text_window.h"
+#include "system/frontend.h"
+#include "text/cursor.h"
+#include "text/editing.h"
+#include "text/typing.h"
+
+int16_t found_column = 0;
+LineNo found_line = 0;
+LineRec* found_record = nullptr;
+
+namespace {
+
+// The messages of the three commands.
+// "検索する文字列を入力してください。( 255 文字以内 )"
+const char* const SEARCH_PROMPT =
+    "\x8C\x9F\x8D\xF5\x82\xB7\x82\xE9\x95\xB6\x8E\x9A\x97\xF1\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD"
+    "\x82\xBE\x82\xB3\x82\xA2\x81" "B( 255 \x95\xB6\x8E\x9A\x88\xC8\x93\xE0 )";
+// "置換する文字列を入力してください。( 255 文字以内 )"
+const char* const REPLACE_PROMPT =
+    "\x92u\x8A\xB7\x82\xB7\x82\xE9\x95\xB6\x8E\x9A\x97\xF1\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD"
+    "\x82\xBE\x82\xB3\x82\xA2\x81" "B( 255 \x95\xB6\x8E\x9A\x88\xC8\x93\xE0 )";
+// "検索中．．．"
+const char* const SEARCHING_NOTICE = "\x8C\x9F\x8D\xF5\x92\x86\x81" "D\x81" "D\x81" "D";
+// "見つかりません。" and a line break
+const char* const NOT_FOUND_NOTICE = "\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\n";
+// "何かキーを押してください。"
+const char* const PRESS_A_KEY =
+    "\x89\xBD\x82\xA9\x83L\x81[\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// "検索を続けますか？"
+const char* const CONTINUE_QUESTION = "\x8C\x9F\x8D\xF5\x82\xF0\x91\xB1\x82\xAF\x82\xDC\x82\xB7\x82\xA9\x81H";
+// "置換しますか？"
+const char* const REPLACE_QUESTION = "\x92u\x8A\xB7\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";
+// " 個の文字列を置換しました。" and a line break, after the count
+const char* const REPLACED_NOTICE =
+    " \x8C\xC2\x82\xCC\x95\xB6\x8E\x9A\x97\xF1\x82\xF0\x92u\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\n";
+
+// Both strings are read into buffers of this capacity (and a terminator).
+constexpr int STRING_CAPACITY = 255;
+constexpr int FIELD_X = 20;
+constexpr int FIELD_WIDTH = 40;
+constexpr int PROMPT_X = 14;
+constexpr int PROMPT_WIDTH = 52;
+constexpr int SEARCH_PROMPT_Y = 10;
+constexpr int SEARCH_FIELD_Y = 13;
+constexpr int REPLACE_PROMPT_Y = 11;
+constexpr int REPLACE_FIELD_Y = 15;
+// The question goes below a match on the screen's upper half, above one
+// on its lower half.
+constexpr int QUESTION_SPLIT_ROW = 13;
+constexpr int COUNT_DIGITS = 5;
+
+constexpr unsigned char SPACE = 0x20;
+
+// A place in the current text: a record, its number and a 1-based column
+// (which may lie past the record's end: the place is then the next record
+// that holds a byte).
+struct TextPos {
+  LineRec* r;
+  int column;
+  LineNo line;
+};
+
+// The place `n` bytes further on, walking as match_at does.
+TextPos advance(TextPos p, int n) {
+  int i = p.column - 1;
+  while (n > 0) {
+    if (i >= p.r->length) {
+      if (!p.r->next) break;
+      p.r = p.r->next;
+      p.line++;
+      i = 0;
+      continue;
+    }
+    int take = std::min(n, p.r->length - i);
+    i += take;
+    n -= take;
+  }
+  p.column = i + 1;
+  return p;
+}
+
+// Whether index k begins a character when the characters are counted from
+// index `origin`: the lead bytes right before k pair up.
+bool begins_character(const unsigned char* t, int origin, int k) {
+  int run = 0;
+  while (k - run - 1 >= origin && is_lead_byte(t[k - run - 1])) run++;
+  return run % 2 == 0;
+}
+
+// The first index at or after `origin` of record x where a match of s (n
+// bytes) begins a character, or -1. Matches that lie wholly inside the
+// record come first; the ones that run on into the next records can only
+// begin in the record's last n - 1 bytes.
+int first_match_in(const char* s, int n, const LineRec* x, int origin) {
+  const unsigned char* t = x->text;
+  const int len = x->length;
+  int pos = origin;
+  while (pos + n <= len) {
+    const void* hit = memmem(t + pos, len - pos, s, n);
+    if (!hit) break;
+    int k = static_cast<int>(static_cast<const unsigned char*>(hit) - t);
+    if (begins_character(t, origin, k)) return k;
+    pos = k + 1;
+  }
+  if (!x->next) return -1;
+  pos = std::max(origin, len - n + 1);
+  while (pos < len) {
+    const void* hit = std::memchr(t + pos, static_cast<unsigned char>(s[0]), len - pos);
+    if (!hit) break;
+    int k = static_cast<int>(static_cast<const unsigned char*>(hit) - t);
+    if (begins_character(t, origin, k) && match_at(s, x, k + 1)) return k;
+    pos = k + 1;
+  }
+  return -1;
+}
+
+// --- Replacing ---------------------------------------------------------
+
+// A record's contents, kept while a replacement runs so that it can be
+// undone when it runs out of memory half-way.
+struct RecordCopy {
+  unsigned char text[ROW_WIDTH];
+  int16_t length, continued, padded;
+};
+
+struct RangeCopy {
+  std::vector<RecordCopy> records;  // from the match's record on
+  LineNo line_count;
+  LineRec* last;
+  LineNo region_start_line, region_end_line;
+  LineRec* region_start;
+  LineRec* region_end;
+  long region_start_index, region_end_index;  // within the range, or -1
+};
+
+RangeCopy saved_range;
+
+// The records a replacement at r can change: the line it begins in and any
+// line the match runs on into, up to a record that ends with a line end
+// (or the text's last). Pushes never pass such a record.
+LineRec* range_end(TextPos match_end) {
+  LineRec* e = match_end.r;
+  while (e->next && (e->continued || !ends_with_cr(e))) e = e->next;
+  return e;
+}
+
+void save_range(LineRec* first, LineRec* end) {
+  const TextSlot* s = current_slot;
+  RangeCopy& c = saved_range;
+  c.records.clear();
+  c.region_start_index = c.region_end_index = -1;
+  long k = 0;
+  for (LineRec* x = first;; x = x->next, ++k) {
+    RecordCopy rc;
+    std::memcpy(rc.text, x->text, ROW_WIDTH);
+    rc.length = x->length;
+    rc.continued = x->continued;
+    rc.padded = x->padded;
+    c.records.push_back(rc);
+    if (x == s->region_start) c.region_start_index = k;
+    if (x == s->region_end) c.region_end_index = k;
+    if (x == end) break;
+  }
+  c.line_count = s->line_count;
+  c.last = s->last;
+  c.region_start_line = s->region_start_line;
+  c.region_end_line = s->region_end_line;
+  c.region_start = s->region_start;
+  c.region_end = s->region_end;
+}
+
+// Puts the range from `first` back as it was saved; `beyond` is the first
+// record after it, which the replacement did not touch. False when the
+// range has fewer records than before and no record can be had to make up.
+bool restore_range(LineRec* first, LineRec* beyond) {
+  TextSlot* s = current_slot;
+  RangeCopy& c = saved_range;
+  const long want = static_cast<long>(c.records.size());
+  LineRec* x = first;
+  for (long k = 1; k < want; ++k) {
+    if (x->next == beyond) {
+      LineRec* n = new_line_rec();
+      if (!n) return false;
+      n->prev = x;
+      n->next = beyond;
+      if (beyond) beyond->prev = n;
+      x->next = n;
+    }
+    x = x->next;
+  }
+  // Records the replacement added go again.
+  while (x->next != beyond) {
+    LineRec* extra = x->next;
+    x->next = extra->next;
+    if (extra->next) extra->next->prev = x;
+    free_line_rec(extra);
+  }
+  LineRec* end = x;
+  x = first;
+  for (long k = 0; k < want; ++k, x = x->next) {
+    const RecordCopy& rc = c.records[k];
+    std::memcpy(x->text, rc.text, ROW_WIDTH);
+    x->length = rc.length;
+    x->continued = rc.continued;
+    x->padded = rc.padded;
+    if (k == c.region_start_index) s->region_start = x;
+    if (k == c.region_end_index) s->region_end = x;
+  }
+  s->line_count = c.line_count;
+  s->last = beyond ? c.last : end;
+  s->region_start_line = c.region_start_line;
+  s->region_end_line = c.region_end_line;
+  if (c.region_start_index < 0) s->region_start = c.region_start;
+  if (c.region_end_index < 0) s->region_end = c.region_end;
+  return true;
+}
+
+// Takes the n matched bytes out at (r, p), one character at a time, always
+// at the match's place; the bytes behind are pulled there.
+void delete_match(LineRec* r, int p, int n) {
+  LineRec* x = r;
+  int q = p;
+  for (int deleted = 0; deleted < n;) {
+    // A match may run on into a record that does not continue the line.
+    while (x && q > x->length) {
+      x = x->next;
+      q = 1;
+    }
+    if (!x || (q == x->length && ends_with_cr(x))) return;  // never a line end
+    deleted += q < x->length && sjis_lead_at(x->text, q - 1) ? 2 : 1;
+    delete_char(x, q);
+  }
+}
+
+// Puts the replacement in at *at, each byte after the one before; *at ends
+// just after it. False when a record could not be had.
+bool insert_replacement(const char* replacement, TextPos* at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(replacement);
+  const int m = static_cast<int>(std::strlen(replacement));
+  LineRec* x = at->r;
+  int q = at->column;
+  LineNo line = at->line;
+  for (int i = 0; i < m;) {
+    // Past the last column the record can hold: the next record's first.
+    if (q > (x->padded ? ROW_WIDTH - 1 : ROW_WIDTH)) {
+      if (!x->next) return false;
+      x = x->next;
+      line++;
+      q = 1;
+    }
+    if (!is_lead_byte(b[i]) || i + 1 >= m) {
+      if (insert_byte(x, q, b[i]) != 0) return false;
+      q++;
+      i++;
+      continue;
+    }
+    if (q == ROW_WIDTH) {
+      // No character begins in column 80: the record is padded and the
+      // character begins the next one, as when it is typed there.
+      if (insert_byte(x, ROW_WIDTH, SPACE) != 0) return false;
+      if (!x->next) {
+        LineRec* n = new_line_rec();
+        if (!n) {
+          error_code = ERR_MEMORY;
+          return false;
+        }
+        link_after(x, n);
+      }
+      x->text[ROW_WIDTH - 1] = SPACE;
+      x->length = ROW_WIDTH - 1;
+      x->continued = 1;
+      x->padded = 1;
+      x = x->next;
+      line++;
+      q = 1;
+    }
+    // Room for the whole character first, so that no push along the line
+    // ever meets half of it.
+    if (insert_byte(x, q, SPACE) != 0 || insert_byte(x, q, SPACE) != 0) return false;
+    x->text[q - 1] = b[i];
+    x->text[q] = b[i + 1];
+    if (x->length < q + 1) x->length = static_cast<int16_t>(q + 1);
+    q += 2;
+    i += 2;
+  }
+  *at = TextPos{x, q, line};
+  return true;
+}
+
+// Whether a line record could be had now.
+bool room_for_a_record() {
+  LineRec* probe = new_line_rec();
+  if (!probe) return false;
+  free_line_rec(probe);
+  return true;
+}
+
+// Replaces the n bytes matched at `match` by `replacement`, whole or not at
+// all. 0 with *after just behind the inserted replacement; 1 when memory ran
+// short (error_code 1), with the text as it was.
+//
+// A replacement is kept only when room for one more record is left after
+// it: a push that found no record may have lost bytes without saying so.
+// Since there was room before it, a replacement that runs short has gained
+// records, and undoing it never needs a new one.
+int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
+  TextSlot* s = current_slot;
+  if (!room_for_a_record()) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  LineRec* end = range_end(advance(match, n));
+  LineRec* beyond = end->next;
+  save_range(match.r, end);
+
+  // The primitives find the number of a record they split or free by
+  // walking to the cursor's record: the cursor waits on the match's record
+  // meanwhile, which lies at or after it and is never freed.
+  LineRec* cursor_record = s->current;
+  LineNo cursor_line = s->cursor_line;
+  int16_t cursor_column = s->cursor_column;
+  s->current = match.r;
+  s->cursor_line = match.line;
+
+  delete_match(match.r, match.column, n);
+  TextPos at = match;
+  bool done = insert_replacement(replacement, &at) && room_for_a_record();
+  if (!done) {
+    restore_range(match.r, beyond);
+    error_code = ERR_MEMORY;
+  }
+
+  s->current = cursor_record;
+  s->cursor_line = cursor_line;
+  s->cursor_column = cursor_column;
+  if (!done) return 1;
+  s->modified = 1;
+  *after = at;
+  return 0;
+}
+
+// --- The dialogs -------------------------------------------------------
+
+bool open_window(int x, int y, int width, int height) { return popup_open_framed(x, y, width, height, wincolor) == 0; }
+
+// Asks for one string; false when it is empty (ESC, or no window).
+bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer) {
+  buffer[0] = 0;
+  if (!open_window(PROMPT_X, prompt_y, PROMPT_WIDTH, 1)) return false;
+  put_string(prompt);
+  line_input(FIELD_X, field_y, buffer, FIELD_WIDTH, STRING_CAPACITY, wincolor);
+  popup_close_framed();
+  return buffer[0] != 0;
+}
+
+// find_text from `start` under the notice that the search runs.
+int search_from(const char* s, TextPos start) {
+  bool notice = open_window(34, 10, 12, 1);
+  if (notice) {
+    put_string(SEARCHING_NOTICE);
+    // Shown while a long search runs.
+    frontend_wait_point();
+  }
+  int n = find_text(s, start.column, start.line, start.r);
+  if (notice) popup_close_framed();
+  return n;
+}
+
+// A notice that waits for a key (also when its window cannot be opened).
+void tell_not_found() {
+  bool opened = open_window(27, 10, 26, 2);
+  if (opened) {
+    put_string(NOT_FOUND_NOTICE);
+    put_string(PRESS_A_KEY);
+  }
+  beep();
+  wait_key();
+  if (opened) popup_close_framed();
+}
+
+int window_base_row() { return split_display ? window_height * current_text : 0; }
+
+int match_screen_row() { return (found_line - current_slot->top_line) + window_base_row() + 1; }
+
+// A match below the window's last text row is brought to the middle of it.
+void bring_match_into_view() {
+  TextSlot* s = current_slot;
+  if (found_line < s->top_line + window_height - 1) return;
+  LineNo back = (window_height - 1) / 2;
+  LineRec* r = found_record;
+  for (LineNo k = 0; k < back && r->prev; ++k) r = r->prev;
+  s->top_line = found_line - back;
+  s->top_record = r;
+  draw_text_window(current_text);
+}
+
+// The question beside the highlighted match, answered with ask_yes_no:
+// 1 yes, 0 no, -1 ESC (also when no window can be opened).
+int ask_at_match(const char* question, int x, int width) {
+  bool below = match_screen_row() < QUESTION_SPLIT_ROW;
+  if (!open_window(x, below ? 16 : 3, width, 1)) return -1;
+  put_string(question);
+  beep();
+  int answer = ask_yes_no(37, below ? 19 : 6, wincolor);
+  popup_close_framed();
+  return answer;
+}
+
+TextPos cursor_place() {
+  const TextSlot* s = current_slot;
+  return TextPos{s->current, s->cursor_column, s->cursor_line};
+}
+
+TextPos found_place() { return TextPos{found_record, found_column, found_line}; }
+
+void cursor_to_match() {
+  TextSlot* s = current_slot;
+  s->cursor_column = found_column;
+  s->cursor_line = found_line;
+  s->current = found_record;
+}
+
+int decimal_digits(long v) {
+  int d = 1;
+  while (v >= 10) {
+    v /= 10;
+    d++;
+  }
+  return d;
+}
+
+void tell_count(long count) {
+  // More than five digits widen the window rather than lose the top ones.
+  int digits = std::max(COUNT_DIGITS, decimal_digits(count));
+  int extra = digits - COUNT_DIGITS;
+  bool opened = open_window(24 - extra, 10, 32 + extra, 2);
+  if (opened) {
+    for (int d = digits; d > COUNT_DIGITS; --d) {
+      long scale = 1;
+      for (int k = 1; k < d; ++k) scale *= 10;
+      put_char(static_cast<unsigned char>('0' + count / scale % 10));
+    }
+    put_number(static_cast<uint32_t>(count % 100000), COUNT_DIGITS);
+    put_string(REPLACED_NOTICE);
+    put_string(PRESS_A_KEY);
+  }
+  beep();
+  wait_key();
+  if (opened) popup_close_framed();
+}
+
+}  // namespace
+
+int match_at(const char* s, const LineRec* r, int column) {
+  const int n = static_cast<int>(std::strlen(s));
+  if (n == 0) return 0;
+  const LineRec* x = r;
+  int i = column > 0 ? column - 1 : 0;
+  for (int k = 0; k < n;) {
+    while (x && i >= x->length) {
+      x = x->next;
+      i = 0;
+    }
+    if (!x) return 0;
+    int take = std::min(n - k, x->length - i);
+    if (std::memcmp(x->text + i, s + k, take) != 0) return 0;
+    k += take;
+    i += take;
+  }
+  return n;
+}
+
+int find_text(const char* s, int column, LineNo line, LineRec* r) {
+  const int n = static_cast<int>(std::strlen(s));
+  if (n == 0) return 0;
+  int origin = column > 0 ? column - 1 : 0;
+  for (LineRec* x = r; x; x = x->next, ++line, origin = 0) {
+    if (origin >= x->length) continue;
+    int k = first_match_in(s, n, x, origin);
+    if (k >= 0) {
+      found_column = static_cast<int16_t>(k + 1);
+      found_line = line;
+      found_record = x;
+      return n;
+    }
+  }
+  return 0;
+}
+
+void show_match(int column, LineNo line, const LineRec* r, int length) {
+  const int base = window_base_row();
+  const int first_row = base + 1;
+  const int last_row = base + window_height - 1;
+  long row = static_cast<long>(line - current_slot->top_line) + first_row;
+  uint16_t attr = view_attr();
+  view_set_attr(static_cast<uint16_t>(txtcolor + ATTR_REVERSE));
+  const LineRec* x = r;
+  int i = column - 1;
+  while (length > 0 && x && row <= last_row) {
+    if (i >= x->length) {
+      x = x->next;
+      i = 0;
+      row++;
+      continue;
+    }
+    int take = std::min(length, x->length - i);
+    if (row >= first_row) {
+      view_locate(i, static_cast<int>(row));
+      for (int k = 0; k < take; ++k) put_char(x->text[i + k]);
+    }
+    length -= take;
+    i += take;
+  }
+  view_set_attr(attr);
+}
+
+int replace_all(const char* s, const char* replacement, long* count) {
+  *count = 0;
+  const int n = static_cast<int>(std::strlen(s));
+  if (n == 0 || !replacement[0]) return 0;
+  TextPos start = cursor_place();
+  while (find_text(s, start.column, start.line, start.r)) {
+    TextPos after;
+    if (replace_at(found_place(), n, replacement, &after) != 0) return 1;
+    ++*count;
+    start = after;
+  }
+  return 0;
+}
+
+void search_command() {
+  char s[STRING_CAPACITY + 1];
+  if (!ask_string(SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return;
+  TextSlot* t = current_slot;
+  const LineNo top_line = t->top_line;
+  LineRec* const top_record = t->top_record;
+  TextPos start = cursor_place();
+  for (;;) {
+    int n = search_from(s, start);
+    if (!n) {
+      tell_not_found();
+      t->top_line = top_line;
+      t->top_record = top_record;
+      return;
+    }
+    bring_match_into_view();
+    show_match(found_column, found_line, found_record, n);
+    if (ask_at_match(CONTINUE_QUESTION, 31, 18) != 1) {
+      cursor_to_match();
+      return;
+    }
+    draw_text_window(current_text);
+    start = advance(found_place(), n);
+  }
+}
+
+int replace_all_command() {
+  char s[STRING_CAPACITY + 1];
+  char r[STRING_CAPACITY + 1];
+  if (!ask_string(SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
+  if (!ask_string(REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
+  if (open_window(34, 10, 12, 1)) {
+    put_string(SEARCHING_NOTICE);
+    popup_close_framed();
+  }
+  long count = 0;
+  int result = replace_all(s, r, &count);
+  tell_count(count);
+  return result;
+}
+
+int replace_confirm_command() {
+  char s[STRING_CAPACITY + 1];
+  char r[STRING_CAPACITY + 1];
+  if (!ask_string(SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
+  if (!ask_string(REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
+  TextSlot* t = current_slot;
+  const LineNo top_line = t->top_line;
+  LineRec* const top_record = t->top_record;
+  const int n = static_cast<int>(std::strlen(s));
+  TextPos start = cursor_place();
+  for (;;) {
+    if (!search_from(s, start)) {
+      tell_not_found();
+      t->top_line = top_line;
+      t->top_record = top_record;
+      return 0;
+    }
+    bring_match_into_view();
+    show_match(found_column, found_line, found_record, n);
+    int answer = ask_at_match(REPLACE_QUESTION, 33, 14);
+    if (answer == 1) {
+      TextPos after;
+      if (replace_at(found_place(), n, r, &after) != 0) {
+        // The match stays as it was; the cursor waits on it.
+        cursor_to_match();
+        return 1;
+      }
+      draw_text_window(current_text);
+      start = after;
+    } else if (answer == 0) {
+      draw_text_window(current_text);
+      start = advance(found_place(), n);
+    } else {
+      cursor_to_match();
+      return 0;
+    }
+  }
+}

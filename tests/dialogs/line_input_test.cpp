@@ -1,0 +1,279 @@
+// The one-line input field: editing the caller's buffer in place, the
+// field's sideways scrolling and marks, and the hardware cursor.
+#include "dialogs/line_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "screen/text_output.h"
+#include "support/key_feed.h"
+#include "support/screen_snapshot.h"
+#include "system/console.h"
+#include "system/std_output.h"
+
+namespace {
+
+constexpr uint16_t ATTR = 0x41;
+constexpr char SENTINEL = 0x7E;  // left unread after CR or ESC
+
+std::string ins() { return fkey(0x37); }
+std::string del() { return fkey(0x38); }
+std::string left() { return fkey(0x3A); }
+std::string right() { return fkey(0x3B); }
+std::string up() { return fkey(0x39); }
+std::string down() { return fkey(0x3C); }
+const std::string BS = "\x08";
+const std::string CTRL_L = "\x0C";
+const std::string CTRL_Y = "\x19";
+const std::string CR = "\r";
+const std::string ESC = "\x1B";
+
+// What the field showed while it waited for a key: both planes and the
+// console's cursor. Bytes read with the cursor hidden (the code byte of a
+// programmed key, the second byte of a kanji) are not keys of their own.
+struct KeyView {
+  ScreenSnapshot screen;
+  int cursor_column, cursor_row;
+  bool cursor_visible;
+};
+
+std::vector<KeyView>& key_views() {
+  static std::vector<KeyView> views;
+  return views;
+}
+
+void observe(int) {
+  const ConsoleState& c = console_state();
+  if (!c.cursor_visible) return;
+  key_views().push_back(KeyView{ScreenSnapshot{copy_planes()}, c.column, c.row, c.cursor_visible});
+}
+
+// A field as a caller places it.
+struct Shape {
+  int x, y, w, c;
+};
+
+class LineInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    set_stdout_sink(console_write);
+    console_reset();
+    sys_clear_key_queue();
+    ASSERT_EQ(screen_setup(), 0);
+    for (int row = 0; row < 24; ++row) {
+      view_locate(0, row);
+      for (int col = 0; col < 80; ++col) put_char(static_cast<unsigned char>('a' + (row + col) % 26));
+    }
+    before = copy_planes();
+    key_views().clear();
+    sys_set_key_queue_observer(observe);
+  }
+  void TearDown() override {
+    sys_set_key_queue_observer(nullptr);
+    sys_clear_key_queue();
+    screen_restore();
+    set_stdout_sink(nullptr);
+  }
+
+  // Runs the field over `initial` with `keys`; gives the string handed back.
+  std::string run(const std::string& initial, const Shape& s, const std::string& keys) {
+    shape = s;
+    key_views().clear();
+    std::vector<char> buffer(s.c + 1, '#');
+    std::memcpy(buffer.data(), initial.c_str(), initial.size() + 1);
+    feed_keys(keys + SENTINEL);
+    EXPECT_EQ(line_input(s.x, s.y, buffer.data(), s.w, s.c, ATTR), 0);
+    EXPECT_EQ(read_key(), SENTINEL) << "the field read past CR or ESC";
+    EXPECT_EQ(copy_planes(), before) << "the field left something on the screen";
+    EXPECT_EQ(popup_stack.count, 1);
+    EXPECT_FALSE(console_state().cursor_visible);
+    std::string result(buffer.data());
+    EXPECT_LE(result.size(), static_cast<size_t>(s.c));
+    return result;
+  }
+
+  // The field's cells as the reader of key n saw them.
+  std::string field_at(size_t n) const {
+    return snapshot_row(key_views().at(n).screen, shape.y, shape.x, shape.w);
+  }
+  // The hardware cursor's cell within the field when key n was read.
+  int cursor_cell_at(size_t n) const {
+    const KeyView& k = key_views().at(n);
+    EXPECT_EQ(k.cursor_row, shape.y);
+    EXPECT_TRUE(k.cursor_visible);
+    return k.cursor_column - shape.x;
+  }
+  uint16_t left_mark_at(size_t n) const { return key_views().at(n).screen.cell(shape.x, shape.y + 1); }
+  uint16_t right_mark_at(size_t n) const {
+    return key_views().at(n).screen.cell(shape.x + shape.w - 1, shape.y + 1);
+  }
+
+  PlaneCopy before;
+  Shape shape{};
+};
+
+const Shape pattern_field{34, 12, 12, 12};
+const Shape string_field{20, 13, 40, 255};
+const Shape small_field{30, 5, 6, 6};
+
+const std::string KAN = sj("漢");
+const std::string JI = sj("字");
+
+}  // namespace
+
+TEST_F(LineInputTest, StartsWithTheStringAndTheCursorAfterIt) {
+  EXPECT_EQ(run("*.*", pattern_field, CR), "*.*");
+  ASSERT_EQ(key_views().size(), 1u);
+  EXPECT_EQ(field_at(0), "*.*         ");
+  EXPECT_EQ(cursor_cell_at(0), 3);
+  // A framed window of one row around the field.
+  EXPECT_EQ(key_views()[0].screen.cell(33, 11), GLYPH_TOP_LEFT);
+  EXPECT_EQ(key_views()[0].screen.cell(46, 13), GLYPH_BOTTOM_RIGHT);
+  // Capacity and width equal: no marks.
+  EXPECT_EQ(left_mark_at(0), GLYPH_HLINE);
+  EXPECT_EQ(right_mark_at(0), GLYPH_HLINE);
+}
+
+TEST_F(LineInputTest, EditsTheStringInPlace) {
+  struct Case {
+    const char* what;
+    std::string initial;
+    std::string keys;
+    std::string result;
+    Shape shape = pattern_field;
+  } cases[] = {
+      {"typing overwrites; the text does not move", "abcd", BS + BS + "X" + CR, "abXd"},
+      {"INS first opens a blank", "abcd", BS + BS + ins() + "X" + CR, "abXcd"},
+      {"INS at the end adds a blank to the string", "abc", ins() + CR, "abc "},
+      {"INS pushes the last byte out of a full buffer", "abcde", left() + left() + left() + left() + left() + ins() + CR,
+       " abcde", small_field},
+      {"INS pushing out a second half blanks its first half", "a" + KAN, BS + BS + ins() + ins() + CR, "  a",
+       Shape{30, 5, 4, 4}},
+      {"an ASCII letter over a kanji leaves the letter and a blank", KAN + "a", BS + BS + "x" + CR, "x a"},
+      {"a kanji over a kanji", KAN + "a", BS + BS + JI + CR, JI + "a"},
+      {"a kanji over a letter and a kanji's first half blanks its second half", "a" + KAN, BS + BS + JI + CR,
+       JI + " "},
+      {"DEL takes a kanji whole and the rest moves two left", "a" + KAN + "b", BS + BS + del() + CR, "ab"},
+      {"CTRL-Y deletes like DEL", "a" + KAN + "b", BS + BS + CTRL_Y + CR, "ab"},
+      {"DEL on a letter", "abc", BS + BS + BS + del() + CR, "bc"},
+      {"DEL past the string changes nothing", "ab", right() + del() + CR, "ab"},
+      {"blanks moved over before typing stay in the string", "a", CTRL_L + CTRL_L + "b" + CR, "a  b"},
+      {"the arrows move like BS and CTRL-L", "abc", left() + left() + "X" + right() + "Y" + CR, "aXcY"},
+      {"cursor left stops at the first byte", "ab", BS + BS + BS + BS + "X" + CR, "Xb"},
+      {"typing on the last byte overwrites it", "abcde", "fgh" + CR, "abcdeh", small_field},
+      {"a kanji with one byte of room is swallowed whole", "abcde", KAN + CR, "abcde", small_field},
+      {"a kanji typed into the last two bytes keeps the cursor on it", "abcd", KAN + "x" + CR, "abcdx ", small_field},
+      {"ESC hands back an empty string after typing", "ab", "cd" + ESC, ""},
+      {"CR on an empty field hands back an empty string", "", CR, ""},
+      {"control bytes and DEL (0x7F) are ignored", "ab", std::string("\x01\x09\x7F\x0A", 4) + "c" + CR, "abc"},
+      {"up, down and the function keys do nothing", "ab", up() + down() + fkey(0x21) + fkey(0x2A) + "c" + CR, "abc"},
+      {"half-width katakana are single bytes", "", sj("ｶﾅ") + CR, sj("ｶﾅ")},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(run(k.initial, k.shape, k.keys), k.result);
+  }
+}
+
+TEST_F(LineInputTest, CursorStepsOverKanjiWhole) {
+  EXPECT_EQ(run(KAN + JI + "a", pattern_field, BS + BS + BS + BS + right() + right() + CR), KAN + JI + "a");
+  std::vector<int> cells;
+  for (size_t n = 0; n < key_views().size(); ++n) cells.push_back(cursor_cell_at(n));
+  // Start after a; left over a, 字, 漢; left at the start stays; right twice.
+  EXPECT_EQ(cells, (std::vector<int>{5, 4, 2, 0, 0, 2, 4}));
+  EXPECT_EQ(field_at(0), KAN + JI + "a       ");
+}
+
+TEST_F(LineInputTest, LongFieldScrollsWithItsMarks) {
+  std::string typed;
+  for (int i = 0; i < 255; ++i) typed += static_cast<char>('A' + i % 26);
+  EXPECT_EQ(run("", string_field, typed + "!" + CR), typed.substr(0, 254) + "!");
+  // Key n is read with n characters typed.
+  EXPECT_EQ(cursor_cell_at(0), 0);
+  EXPECT_EQ(left_mark_at(0), GLYPH_HLINE);
+  EXPECT_EQ(right_mark_at(0), 0x1C);
+  // 39 characters: the cursor reaches the last cell without scrolling.
+  EXPECT_EQ(cursor_cell_at(39), 39);
+  EXPECT_EQ(field_at(39), typed.substr(0, 39) + " ");
+  EXPECT_EQ(left_mark_at(39), GLYPH_HLINE);
+  // The 40th scrolls by one, so that the cursor stays in the last cell.
+  EXPECT_EQ(cursor_cell_at(40), 39);
+  EXPECT_EQ(field_at(40), typed.substr(1, 39) + " ");
+  EXPECT_EQ(left_mark_at(40), 0x1D);
+  EXPECT_EQ(right_mark_at(40), 0x1C);
+  // The right mark goes only when the field shows the buffer's last cell.
+  EXPECT_EQ(right_mark_at(253), 0x1C);
+  EXPECT_EQ(right_mark_at(254), GLYPH_HLINE);
+  EXPECT_EQ(left_mark_at(254), 0x1D);
+  EXPECT_EQ(cursor_cell_at(254), 39);
+  EXPECT_EQ(cursor_cell_at(255), 39);
+  EXPECT_EQ(field_at(255), typed.substr(215, 39) + typed.substr(254, 1));
+}
+
+TEST_F(LineInputTest, ScrollsBackWhenTheCursorLeavesTheFieldOnTheLeft) {
+  const Shape narrow{30, 5, 4, 10};
+  // "abcdefg": scroll 4, the cursor after g in the last cell.
+  EXPECT_EQ(run("abcdefg", narrow, left() + left() + left() + left() + left() + CR), "abcdefg");
+  EXPECT_EQ(field_at(0), "efg ");
+  EXPECT_EQ(cursor_cell_at(0), 3);
+  EXPECT_EQ(field_at(3), "efg ");
+  EXPECT_EQ(cursor_cell_at(3), 0);  // on e, the field's first cell
+  EXPECT_EQ(field_at(4), "defg");   // one further left scrolls
+  EXPECT_EQ(cursor_cell_at(4), 0);
+  EXPECT_EQ(field_at(5), "cdef");
+}
+
+TEST_F(LineInputTest, AKanjiCutByTheFieldsEdgeShowsAsABlank) {
+  const Shape narrow{30, 5, 4, 10};
+  // 漢 in bytes 0-1, abc, and the cursor after it: scroll 2 shows from a.
+  EXPECT_EQ(run("x" + KAN + "abcd", narrow, CR), "x" + KAN + "abcd");
+  EXPECT_EQ(field_at(0), "bcd ");
+  EXPECT_EQ(run("x" + KAN + "ab", narrow, CR), "x" + KAN + "ab");
+  // scroll 2: byte 2 is the kanji's second half.
+  EXPECT_EQ(field_at(0), " ab ");
+}
+
+TEST_F(LineInputTest, MovingRightOntoAKanjiInTheLastCellScrollsItWhole) {
+  const Shape narrow{30, 5, 4, 10};
+  // Back to x, then right from a (cell 2) onto 漢 (bytes 3-4), which the
+  // scroll rule brings whole into the field's last two cells.
+  EXPECT_EQ(run("xya" + KAN, narrow, BS + BS + BS + BS + right() + right() + right() + CR), "xya" + KAN);
+  EXPECT_EQ(cursor_cell_at(4), 0);  // on x, scrolled back to the start
+  EXPECT_EQ(field_at(6), "xya ");   // the kanji's first half in the last cell shows blank
+  EXPECT_EQ(cursor_cell_at(6), 2);
+  EXPECT_EQ(field_at(7), "ya" + KAN);
+  EXPECT_EQ(cursor_cell_at(7), 2);
+}
+
+TEST_F(LineInputTest, WindowThatCannotOpenLeavesTheBufferAndReadsNothing) {
+  while (popup_stack.count < POPUP_LIMIT) ASSERT_EQ(popup_open_framed(1, 1, 2, 1, ATTR), 0);
+  char buffer[13] = "*.*";
+  feed_keys("x\r");
+  EXPECT_EQ(line_input(34, 12, buffer, 12, 12, ATTR), -1);
+  EXPECT_STREQ(buffer, "*.*");
+  EXPECT_EQ(read_key(), 'x');
+  while (popup_stack.count > 1) popup_close_framed();
+}
+
+TEST_F(LineInputTest, EndOfInputLeavesAsWithEsc) {
+  char buffer[13] = "";
+  feed_keys("abc");
+  EXPECT_EQ(line_input(34, 12, buffer, 12, 12, ATTR), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(copy_planes(), before);
+}
+
+TEST_F(LineInputTest, OneCellFieldOfOneByte) {
+  const Shape tab_width_field{40, 11, 1, 1};
+  EXPECT_EQ(run("", tab_width_field, "4" + CR), "4");
+  EXPECT_EQ(run("", tab_width_field, "45" + CR), "5");
+  EXPECT_EQ(run("", tab_width_field, KAN + CR), "");
+  EXPECT_EQ(run("", tab_width_field, "7" + BS + ins() + CR), " ");
+}

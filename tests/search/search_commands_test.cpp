@@ -1,0 +1,309 @@
+// The three commands of the string menu with their prompts, highlights,
+// questions and notices, on texts built in memory and keys queued.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "frame/menu_commands.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "screen/text_window.h"
+#include "search/search.h"
+#include "support/key_feed.h"
+#include "support/screen_snapshot.h"
+#include "support/slot_check.h"
+#include "support/text_build.h"
+#include "system/console.h"
+#include "system/far_heap.h"
+#include "system/std_output.h"
+
+namespace {
+
+constexpr int CODE_F3 = 0x23;
+constexpr char SENTINEL = 0x7E;
+
+class SearchCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    set_stdout_sink(console_write);
+    console_reset();
+    sys_clear_key_queue();
+    ASSERT_EQ(screen_setup(), 0);
+    split_display = 1;
+    window_height = 24;
+    text_count = 0;
+    error_code = 0;
+    saved_budget = far_heap_budget();
+  }
+  void TearDown() override {
+    stop_snapshots();
+    sys_clear_key_queue();
+    set_far_heap_budget(saved_budget);
+    free_text(0);
+    free_text(1);
+    text_count = 0;
+    screen_restore();
+    set_stdout_sink(nullptr);
+  }
+
+  // A text as the command loop shows it before F3.
+  void open_text(const std::string& desc) {
+    build_text(0, desc);
+    draw_status_line(0);
+    draw_text_window(0);
+  }
+
+  // Runs the string menu's item `letter` with `keys` (the item's letter
+  // first); every key must be read, none past them.
+  void run_item(char letter, const std::string& keys) {
+    console_take_bells();
+    start_snapshots();
+    feed_keys(std::string(1, letter) + keys + SENTINEL);
+    function_key_menu(CODE_F3);
+    stop_snapshots();
+    EXPECT_EQ(read_key(), SENTINEL) << "the command read too few or too many keys";
+    EXPECT_EQ(popup_stack.count, 1);
+    EXPECT_SLOT_OK(*current_slot);
+  }
+
+  // The snapshot taken when the key at `index` of the keys (after the
+  // menu's letter) was read.
+  const ScreenSnapshot& at_key(size_t index) const { return snapshots().at(index + 1); }
+  std::string text_at(size_t index, int row, int column, int n) const {
+    return snapshot_row(at_key(index), row, column, n);
+  }
+  // Which of the cells column..column+n-1 of a row are highlighted.
+  std::string highlight_at(size_t index, int row, int column, int n) const {
+    std::string out;
+    for (int c = column; c < column + n; ++c) out += at_key(index).attr(c, row) == txtcolor + 4 ? '#' : '.';
+    return out;
+  }
+
+  unsigned long long saved_budget = 0;
+};
+
+std::string lines(int n, int foo_at_1, int foo_at_2) {
+  std::string desc;
+  for (int i = 1; i <= n; ++i) {
+    desc += i == foo_at_1 || i == foo_at_2 ? "a foo" : "line " + std::to_string(i);
+    desc += "$|";
+  }
+  return desc;
+}
+
+const std::string SEARCH_PROMPT = sj("検索する文字列を入力してください。( 255 文字以内 )");
+const std::string REPLACE_PROMPT = sj("置換する文字列を入力してください。( 255 文字以内 )");
+const std::string CONTINUE_QUESTION = sj("検索を続けますか？");
+const std::string REPLACE_QUESTION = sj("置換しますか？");
+
+}  // namespace
+
+TEST_F(SearchCommands, PromptsAskForTheStringsAndAnEmptyOneEndsTheCommand) {
+  open_text("foo$|");
+  struct Case {
+    const char* what;
+    char item;
+    std::string keys;
+    bool second_prompt;
+  } cases[] = {
+      {"search: ESC in the prompt", 'F', "abc\x1B", false},
+      {"replace all: ESC for the search string", 'R', "\x1B", false},
+      {"replace all: an empty replacement", 'R', "foo\r\r", true},
+      {"confirmation: ESC for the replacement", 'S', "foo\rX\x1B", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_item(c.item, c.keys);
+    EXPECT_EQ(render_text(*current_slot), "foo$|");
+    EXPECT_EQ(current_slot->modified, 0);
+    EXPECT_EQ(console_take_bells(), 0);
+    EXPECT_EQ(text_at(0, 10, 14, 52), SEARCH_PROMPT + "  ");
+    EXPECT_EQ(at_key(0).cell(19, 13), GLYPH_VLINE);  // the field's window
+    if (c.second_prompt) {
+      size_t k = 4;  // "foo" and CR
+      EXPECT_EQ(text_at(k, 11, 14, 52), REPLACE_PROMPT + "  ");
+      EXPECT_EQ(at_key(k).cell(19, 15), GLYPH_VLINE);
+      // The search prompt has been closed.
+      EXPECT_NE(text_at(k, 10, 14, 52), SEARCH_PROMPT + "  ");
+    }
+  }
+}
+
+TEST_F(SearchCommands, SearchHighlightsEachMatchAndLeavesTheCursorWhereTheUserStopped) {
+  open_text("abc foo$|xx$|foo bar$|");
+  run_item('F', "foo\ryn");
+  // The first question: the match in row 1 is highlighted, the question is
+  // below it.
+  EXPECT_EQ(highlight_at(4, 1, 0, 10), "....###...");
+  EXPECT_EQ(text_at(4, 16, 31, 18), CONTINUE_QUESTION);
+  EXPECT_EQ(text_at(4, 19, 37, 9), sj("Y/ は  い"));
+  // Yes: the window is drawn again and the second match is highlighted.
+  EXPECT_EQ(highlight_at(5, 1, 0, 10), "..........");
+  EXPECT_EQ(highlight_at(5, 3, 0, 10), "###.......");
+  EXPECT_EQ(console_take_bells(), 2);
+  const TextSlot& s = *current_slot;
+  EXPECT_EQ(s.cursor_line, 3);
+  EXPECT_EQ(s.cursor_column, 1);
+  EXPECT_EQ(s.current, record_at(s, 3));
+  EXPECT_EQ(s.top_line, 1);
+  EXPECT_EQ(s.modified, 0);
+}
+
+TEST_F(SearchCommands, TheQuestionGoesAboveAMatchInTheLowerHalf) {
+  open_text(lines(30, 20, 0));
+  run_item('F', "foo\r\x1B");
+  EXPECT_EQ(highlight_at(4, 20, 0, 6), "..###.");
+  EXPECT_EQ(text_at(4, 3, 31, 18), CONTINUE_QUESTION);
+  EXPECT_EQ(text_at(4, 6, 37, 9), sj("Y/ は  い"));
+  // ESC leaves the cursor on the match.
+  EXPECT_EQ(current_slot->cursor_line, 20);
+  EXPECT_EQ(current_slot->cursor_column, 3);
+}
+
+TEST_F(SearchCommands, MatchesBelowTheWindowComeToItsMiddleAndTheWindowGoesBackWhenNothingMoreIsFound) {
+  open_text(lines(100, 50, 80));
+  place_cursor(5, 2);
+  LineRec* top = current_slot->top_record;
+  run_item('F', "foo\ryy ");
+  // Line 50 on the window's 12th text row: top line 39.
+  EXPECT_EQ(highlight_at(4, 12, 0, 6), "..###.");
+  EXPECT_EQ(text_at(4, 12, 0, 5), "a foo");
+  EXPECT_EQ(text_at(4, 1, 0, 7), "line 39");
+  EXPECT_EQ(text_at(4, 16, 31, 18), CONTINUE_QUESTION);
+  // Line 80 likewise: top line 69.
+  EXPECT_EQ(highlight_at(5, 12, 0, 6), "..###.");
+  EXPECT_EQ(text_at(5, 1, 0, 7), "line 69");
+  // Nothing more: the notice waits for a key.
+  EXPECT_EQ(text_at(6, 10, 27, 26), sj("見つかりません。") + rep(10, ' '));
+  EXPECT_EQ(text_at(6, 11, 27, 26), sj("何かキーを押してください。"));
+  EXPECT_EQ(console_take_bells(), 3);
+  const TextSlot& s = *current_slot;
+  EXPECT_EQ(s.top_line, 1);
+  EXPECT_EQ(s.top_record, top);
+  EXPECT_EQ(s.cursor_line, 5);
+  EXPECT_EQ(s.cursor_column, 2);
+}
+
+TEST_F(SearchCommands, AMatchOverTwoRecordsIsHighlightedOnTwoRows) {
+  open_text(rep(78, 'x') + "fo+|o!$|");
+  run_item('F', "foo\rn");
+  EXPECT_EQ(highlight_at(4, 1, 76, 4), "..##");
+  EXPECT_EQ(highlight_at(4, 2, 0, 3), "#..");
+  EXPECT_EQ(current_slot->cursor_line, 1);
+  EXPECT_EQ(current_slot->cursor_column, 79);
+}
+
+TEST_F(SearchCommands, TheHighlightOfTheSecondWindowIsOnItsOwnRows) {
+  build_text(0, "foo$|");
+  build_text(1, "abc$|xfoo$|");
+  window_height = 12;
+  draw_text_window(0);
+  draw_text_window(1);
+  run_item('F', "foo\rn");
+  // Text 1's window begins on row 12; line 2 is on row 14, in the lower
+  // half: the question goes above.
+  EXPECT_EQ(highlight_at(4, 14, 0, 5), ".###.");
+  EXPECT_EQ(highlight_at(4, 1, 0, 5), ".....");
+  EXPECT_EQ(text_at(4, 3, 31, 18), CONTINUE_QUESTION);
+  EXPECT_EQ(render_text(slots[0]), "foo$|");
+  EXPECT_EQ(current_slot->cursor_line, 2);
+  EXPECT_EQ(current_slot->cursor_column, 2);
+}
+
+TEST_F(SearchCommands, ReplaceAllCountsTheReplacementsAndMovesNothing) {
+  open_text("ABAB$|");
+  run_item('R', "AB\rABAB\r ");
+  // "AB", CR, "ABAB", CR: the count waits for the key after them.
+  EXPECT_EQ(text_at(8, 10, 24, 32), "00002" + sj(" 個の文字列を置換しました。"));
+  EXPECT_EQ(text_at(8, 11, 24, 32), sj("何かキーを押してください。") + rep(6, ' '));
+  EXPECT_EQ(console_take_bells(), 1);
+  EXPECT_EQ(render_text(*current_slot), "ABABABAB$|");
+  EXPECT_EQ(current_slot->cursor_column, 1);
+  EXPECT_EQ(current_slot->top_line, 1);
+  EXPECT_EQ(current_slot->modified, 1);
+}
+
+TEST_F(SearchCommands, NoMatchCountsNoReplacements) {
+  open_text("abc$|");
+  run_item('R', "foo\rbar\r ");
+  EXPECT_EQ(text_at(8, 10, 24, 5), "00000");
+  EXPECT_EQ(current_slot->modified, 0);
+}
+
+TEST_F(SearchCommands, ACountOfSixDigitsWidensTheWindow) {
+  std::string desc;
+  for (int i = 0; i < 100000; ++i) desc += "foo$|";
+  open_text(desc);
+  run_item('R', "foo\rx\r ");
+  EXPECT_EQ(text_at(6, 10, 23, 33), "100000" + sj(" 個の文字列を置換しました。"));
+  EXPECT_EQ(record_at(*current_slot, 100000)->text[0], 'x');
+}
+
+TEST_F(SearchCommands, ReplaceWithConfirmationAnsweredYesNoAndEsc) {
+  open_text("foo foo foo foo$|");
+  run_item('S', "foo\rX\ryn\x1B");
+  EXPECT_EQ(render_text(*current_slot), "X foo foo foo$|");
+  // "foo", CR, "X", CR, then the questions.
+  EXPECT_EQ(text_at(6, 16, 33, 14), REPLACE_QUESTION);
+  EXPECT_EQ(highlight_at(6, 1, 0, 8), "###.....");
+  EXPECT_EQ(highlight_at(7, 1, 0, 8), "..###...");  // after the replacement, drawn anew
+  EXPECT_EQ(text_at(7, 1, 0, 5), "X foo");
+  EXPECT_EQ(highlight_at(8, 1, 0, 10), "......###.");
+  EXPECT_EQ(console_take_bells(), 3);
+  // ESC leaves the cursor on the match it was asked about.
+  EXPECT_EQ(current_slot->cursor_column, 7);
+  EXPECT_EQ(current_slot->modified, 1);
+}
+
+TEST_F(SearchCommands, DecliningResumesAfterTheMatchWhateverTheReplacement) {
+  open_text("aaaa$|");
+  run_item('S', "aa\rxyz\rny ");
+  EXPECT_EQ(render_text(*current_slot), "aaxyz$|");
+}
+
+TEST_F(SearchCommands, ConfirmedReplacementsThenNothingFoundPutTheCursorAndWindowBack) {
+  open_text(lines(100, 50, 80));
+  place_cursor(3, 1);
+  run_item('S', "foo\rbar\ryy ");
+  EXPECT_EQ(render_text(*current_slot).find("foo"), std::string::npos);
+  EXPECT_EQ(current_slot->top_line, 1);
+  EXPECT_EQ(current_slot->cursor_line, 3);
+  EXPECT_EQ(text_at(10, 10, 27, 16), sj("見つかりません。"));
+}
+
+// --- Memory ----------------------------------------------------------------
+
+namespace {
+
+void leave_room_for(int records) {
+  set_far_heap_budget(far_heap_budget() - far_heap_free() + LINE_REC_RESERVE + records * sizeof(LineRec) - 1);
+}
+
+const std::string full_line = rep(75, 'x') + "foo$|";
+
+}  // namespace
+
+TEST_F(SearchCommands, ReplaceAllShowsTheCountThenTheMemoryError) {
+  open_text(full_line + full_line + full_line);
+  leave_room_for(2);
+  run_item('R', "foo\rbarbaz\r  ");
+  set_far_heap_budget(saved_budget);
+  EXPECT_EQ(text_at(11, 10, 24, 5), "00001");
+  EXPECT_NE(text_at(12, 13, 0, 80).find(sj("メモリがいっぱいです")), std::string::npos) << text_at(12, 13, 0, 80);
+  EXPECT_EQ(render_text(*current_slot), rep(75, 'x') + "barba+|z$|" + full_line + full_line);
+}
+
+TEST_F(SearchCommands, AConfirmedReplacementWithoutMemoryLeavesTheMatchAndTheCursorOnIt) {
+  open_text("a$|" + full_line);
+  leave_room_for(1);
+  run_item('S', "foo\rbarbaz\ry ");
+  set_far_heap_budget(saved_budget);
+  EXPECT_NE(text_at(12, 13, 0, 80).find(sj("メモリがいっぱいです")), std::string::npos) << text_at(12, 13, 0, 80);
+  EXPECT_EQ(render_text(*current_slot), "a$|" + full_line);
+  EXPECT_EQ(current_slot->modified, 0);
+  EXPECT_EQ(current_slot->cursor_line, 2);
+  EXPECT_EQ(current_slot->cursor_column, 76);
+}

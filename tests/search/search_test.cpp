@@ -1,0 +1,515 @@
+// Matching, finding and replacing on texts built in memory, against a
+// plain model of the search steps and of the saved file.
+#include "search/search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/loader.h"
+#include "files/writer.h"
+#include "support/slot_check.h"
+#include "support/text_build.h"
+#include "system/dos_path.h"
+#include "system/far_heap.h"
+
+namespace {
+
+const std::string EI = "<8966>";     // 映: its second byte is 'f'
+const std::string LA = "<829F>";     // ぁ: its second byte is a lead byte
+const std::string KAN = "<8ABF>";    // 漢
+const std::string JI = "<8E9A>";     // 字: its second byte is a lead byte
+const std::string ei = "\x89\x66";
+const std::string la = "\x82\x9F";
+const std::string kan = "\x8A\xBF";
+const std::string ji = "\x8E\x9A";
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_height = 24;
+    split_display = 1;
+    text_count = 0;
+    error_code = 0;
+    saved_budget = far_heap_budget();
+  }
+  void TearDown() override {
+    set_far_heap_budget(saved_budget);
+    free_text(0);
+    text_count = 0;
+  }
+  unsigned long long saved_budget = 0;
+};
+
+// A found place, or {0, 0} for none.
+struct Place {
+  LineNo line;
+  int column;
+  bool operator==(const Place&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Place& p) { return os << "line " << p.line << " column " << p.column; }
+
+Place find_from(const std::string& s, LineNo line, int column) {
+  LineRec* r = record_at(*current_slot, line);
+  int n = find_text(s.c_str(), column, line, r);
+  if (!n) return {0, 0};
+  EXPECT_EQ(n, static_cast<int>(s.size()));
+  EXPECT_EQ(found_record, record_at(*current_slot, found_line));
+  return {found_line, found_column};
+}
+
+// The search steps one candidate at a time: every character start from the
+// place on, each compared byte by byte.
+bool model_match(const std::string& s, const LineRec* r, int column) {
+  size_t k = 0;
+  int i = column - 1;
+  while (k < s.size()) {
+    while (r && i >= r->length) {
+      r = r->next;
+      i = 0;
+    }
+    if (!r || r->text[i] != static_cast<unsigned char>(s[k])) return false;
+    ++k;
+    ++i;
+  }
+  return true;
+}
+
+Place model_find(const std::string& s, LineNo line, int column) {
+  const LineRec* r = record_at(*current_slot, line);
+  while (r) {
+    if (column <= r->length) {
+      if (model_match(s, r, column)) return {line, column};
+      column += is_lead_byte(r->text[column - 1]) ? 2 : 1;
+    } else {
+      r = r->next;
+      ++line;
+      column = 1;
+    }
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
+TEST_F(SearchTest, MatchAtComparesBytesOnIntoTheNextRecords) {
+  struct Case {
+    const char* what;
+    std::string text;
+    LineNo line;
+    int column;
+    std::string s;
+    int result;
+  } cases[] = {
+      {"at the place", "xabcx$|", 1, 2, "abc", 3},
+      {"a difference", "xabdx$|", 1, 2, "abc", 0},
+      {"case counts", "xABCx$|", 1, 2, "abc", 0},
+      {"on into the next record of a long line", rep(78, 'x') + "ab+|cd$|", 1, 79, "abcd", 4},
+      {"past a padded record's filler", rep(78, 'x') + "a=|" + KAN + "$|", 1, 79, "a" + kan, 3},
+      {"the record's CR takes part", "ab$|cd", 1, 2, "b\rc", 3},
+      {"over an empty record", "ab||cd", 1, 2, "bc", 2},
+      {"ending with the text's last byte", "ab$|cd", 2, 1, "cd", 2},
+      {"the text runs out first", "ab$|cd", 2, 1, "cde", 0},
+      {"a place past the record's end begins in the next record", "ab$|cd", 1, 4, "cd", 2},
+      {"half-width and full-width differ", "<B1>$|", 1, 1, "\x83\x41", 0},
+      {"the empty string never matches", "ab", 1, 1, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    build_text(0, c.text);
+    EXPECT_EQ(match_at(c.s.c_str(), record_at(*current_slot, c.line), c.column), c.result);
+  }
+}
+
+TEST_F(SearchTest, FindTextTriesOnlyCharacterStarts) {
+  const Place none{0, 0};
+  struct Case {
+    const char* what;
+    std::string text;
+    Place start;
+    std::string s;
+    Place found;
+  } cases[] = {
+      {"a match at the start place", "foo$|", {1, 1}, "foo", {1, 1}},
+      {"the first of several", "xfoo foo$|", {1, 1}, "foo", {1, 2}},
+      {"from behind a match, the next", "xfoo foo$|", {1, 3}, "foo", {1, 6}},
+      {"on a later record", "abc$|def$|foo$|", {1, 2}, "foo", {3, 1}},
+      {"across two records of one long line", rep(78, 'x') + "fo+|o$|", {1, 1}, "foo", {1, 79}},
+      {"ending with the text's last byte", "abc$|xfoo", {1, 1}, "foo", {2, 2}},
+      {"a kanji's second byte 'f' and oo is no match", EI + "oo$|", {1, 1}, "foo", none},
+      {"the real one behind such a trap", EI + "oofoo$|", {1, 1}, "foo", {1, 5}},
+      {"a trap that also holds a real f", EI + "foo$|", {1, 1}, "foo", {1, 3}},
+      {"a second byte followed by a first byte", KAN + JI + "$|", {1, 1}, "\xBF\x8E", none},
+      {"second halves that look like lead bytes pair up", LA + LA + LA + "$|", {1, 1}, "\x9F\x82", none},
+      {"but a kanji among them is found", LA + LA + LA + "$|", {1, 1}, la + la, {1, 1}},
+      {"a lone lead byte at a record's end starts nothing in the next", "ab<82>|" + JI + "f", {1, 1}, "f", {2, 3}},
+      {"no match across a line end", "fo$|o", {1, 1}, "foo", none},
+      {"a filler is not a space", rep(78, 'x') + "a=|" + KAN + "$|", {1, 1}, "a ", none},
+      {"the start beyond the line's end begins with the next record", "foo$|foo$|", {1, 10}, "foo", {2, 1}},
+      {"the start on the last record's end finds nothing", "foo$|foo", {2, 4}, "foo", none},
+      {"tab bytes are never matched by blanks", "a~~~~~~~b$|", {1, 1}, "a b", none},
+      {"a string with a kanji", "xx" + KAN + JI + "$|", {1, 1}, kan + ji, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    build_text(0, c.text);
+    EXPECT_EQ(find_from(c.s, c.start.line, c.start.column), c.found);
+    EXPECT_EQ(model_find(c.s, c.start.line, c.start.column), c.found) << "the model disagrees with the case";
+  }
+}
+
+// Random texts of characters chosen to trip the scanning (second bytes equal
+// to letters and to lead bytes, long lines over several records, padding,
+// tabs) and random strings of those characters and of raw bytes.
+TEST_F(SearchTest, FindTextAgreesWithTheStepByStepModel) {
+  std::mt19937 rng(20240610);
+  const std::vector<std::string> pieces = {"f", "o", "a", " ", EI, LA, KAN, JI, "~", "<82>"};
+  const std::vector<std::string> raw = {"f", "o", "a", ei, la, kan, ji, "\x66", "\x9F", "\x82", "\xBF\x8E", "\x9F\x82"};
+  for (int round = 0; round < 400; ++round) {
+    // Records laid out by hand: random lengths, some continued, some padded.
+    std::string text;
+    int records = 1 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < records; ++k) {
+      if (k) text += '|';
+      int len = static_cast<int>(rng() % 81);
+      std::string rec;
+      int used = 0;
+      while (used < len) {
+        const std::string& p = pieces[rng() % pieces.size()];
+        int w = p[0] == '<' ? (p.size() == 6 ? 2 : 1) : 1;
+        if (used + w > len) break;
+        rec += p;
+        used += w;
+      }
+      if (k + 1 < records && rng() % 2) rec += used == 80 ? "+" : "$";
+      text += rec;
+    }
+    build_text(0, text);
+    std::string s;
+    int parts = 1 + static_cast<int>(rng() % 3);
+    for (int k = 0; k < parts; ++k) s += raw[rng() % raw.size()];
+    LineNo line = 1 + static_cast<LineNo>(rng() % current_slot->line_count);
+    int column = 1 + static_cast<int>(rng() % 81);
+    SCOPED_TRACE("text " + text + " from line " + std::to_string(line) + " column " + std::to_string(column));
+    Place expected = model_find(s, line, column);
+    ASSERT_EQ(find_from(s, line, column), expected);
+  }
+}
+
+// --- Replacing -----------------------------------------------------------
+
+namespace {
+
+// A directory on drive D: for files loaded and saved by the tests.
+struct Drive {
+  std::string dir;
+  Drive() {
+    char tmpl[] = "/tmp/sekira-search-XXXXXX";
+    dir = mkdtemp(tmpl);
+    dos_map_drive(3, dir.c_str());
+  }
+  ~Drive() {
+    dos_reset_drives();
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+// Loads file bytes into slot 0 as the editor does.
+void load_bytes(const Drive& d, const std::string& bytes, int tab_width = 8) {
+  d.write("IN.TXT", bytes);
+  ASSERT_EQ(load_text_file("D:\\IN.TXT", static_cast<int16_t>(tab_width)), 0);
+  build_text(0, "", tab_width);
+  free_slot_lines(0);
+  TextSlot& s = slots[0];
+  s.first = s.top_record = s.current = loaded_first;
+  s.last = loaded_last;
+  s.line_count = loaded_count;
+  // After a final line break the text has its empty last record.
+  LineRec* last = s.last;
+  if (last->length > 0 && last->text[last->length - 1] == '\r') {
+    LineRec* extra = new_line_rec();
+    ASSERT_NE(extra, nullptr);
+    extra->prev = last;
+    last->next = extra;
+    s.last = extra;
+    s.line_count++;
+  }
+}
+
+std::string saved_bytes(const Drive& d) {
+  const TextSlot& s = *current_slot;
+  EXPECT_EQ(save_text_file(s.first, s.line_count, "D:\\OUT.TXT", s.tab_width), 0);
+  return d.read("OUT.TXT");
+}
+
+// The replacements on the file's bytes: matches at character starts of
+// each line, left to right, each search going on after the replacement.
+// At most `limit` replacements; *count gets their number.
+std::string model_replace(const std::string& file, const std::string& s, const std::string& r, long limit,
+                          long* count) {
+  std::string out;
+  *count = 0;
+  size_t i = 0;
+  while (i < file.size()) {
+    size_t end = file.find("\r\n", i);
+    end = end == std::string::npos ? file.size() : end + 2;
+    std::string line = file.substr(i, end - i);
+    std::string done;
+    size_t k = 0;
+    while (k < line.size()) {
+      if (*count < limit && line.compare(k, s.size(), s) == 0) {
+        done += r;
+        k += s.size();
+        ++*count;
+      } else {
+        int w = is_lead_byte(static_cast<unsigned char>(line[k])) && k + 1 < line.size() ? 2 : 1;
+        done += line.substr(k, w);
+        k += w;
+      }
+    }
+    out += done;
+    i = end;
+  }
+  return out;
+}
+
+long replace(const std::string& s, const std::string& r, int expected_result = 0) {
+  long count = -1;
+  EXPECT_EQ(replace_all(s.c_str(), r.c_str(), &count), expected_result);
+  return count;
+}
+
+}  // namespace
+
+TEST_F(SearchTest, ReplaceAllGoesOnAfterEachReplacement) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Place cursor;
+    std::string s, r;
+    std::string after;
+    long count;
+  } cases[] = {
+      {"AB by ABAB resumes after the inserted replacement", "ABAB", {1, 1}, "AB", "ABAB", "ABABABAB", 2},
+      {"longer", "a foo b foo$|foo", {1, 1}, "foo", "barbaz", "a barbaz b barbaz$|barbaz", 3},
+      {"shorter", "a foo b foo$|foo", {1, 1}, "foo", "x", "a x b x$|x", 3},
+      {"only from the cursor on", "foo foo$|foo", {1, 2}, "foo", "X", "foo X$|X", 2},
+      {"none: count 0", "abc$|", {1, 1}, "foo", "X", "abc$|", 0},
+      {"traps stay", EI + "oo foo$|", {1, 1}, "foo", "barbaz", EI + "oo barbaz$|", 1},
+      {"a kanji by a kanji", "a" + KAN + "b$|", {1, 1}, kan, ji, "a" + JI + "b$|", 1},
+      {"a match over two records", rep(78, 'x') + "fo+|o!$|", {1, 1}, "foo", "Z", rep(78, 'x') + "Z!+|$|", 1},
+      {"text behind a tab keeps its column", "foo~~~~~x$|", {1, 1}, "foo", "ab", "ab~~~~~~x$|", 1},
+      {"a tab that fills up moves on by a whole tab", "foo~~~~~x$|", {1, 1}, "foo", "abcdefgh",
+       "abcdefgh~~~~~~~~x$|", 1},
+      {"the free cursor beyond the line's end starts at the next record", "foo$|foo", {1, 9}, "foo", "X",
+       "foo$|X", 1},
+      // A kanji whose first byte would fall on column 80 begins the next
+      // record; the record is padded.
+      {"a kanji at column 80 goes to the next record", rep(78, 'x') + "f$|", {1, 1}, "f", "y" + kan,
+       rep(78, 'x') + "y=|" + KAN + "$|", 1},
+      {"a kanji filling columns 79 and 80", rep(77, 'x') + "f$|", {1, 1}, "f", "y" + kan,
+       rep(77, 'x') + "y" + KAN + "+|$|", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    build_text(0, c.text);
+    current_slot->free_mode = 1;
+    place_cursor(c.cursor.line, c.cursor.column);
+    TextSlot before = *current_slot;
+    EXPECT_EQ(replace(c.s, c.r), c.count);
+    EXPECT_EQ(render_text(*current_slot), c.after);
+    EXPECT_SLOT_OK(*current_slot);
+    // The cursor and the window stay.
+    EXPECT_EQ(current_slot->cursor_line, before.cursor_line);
+    EXPECT_EQ(current_slot->cursor_column, before.cursor_column);
+    EXPECT_EQ(current_slot->current, before.current);
+    EXPECT_EQ(current_slot->top_line, before.top_line);
+    EXPECT_EQ(current_slot->top_record, before.top_record);
+    EXPECT_EQ(current_slot->modified, c.count > 0 ? 1 : 0);
+  }
+}
+
+TEST_F(SearchTest, LongReplacementPushesTheLineIntoContinuationRecordsAndSavesAsOneLine) {
+  Drive d;
+  load_bytes(d, "first line\r\n" + rep(70, 'a') + "foo" + rep(5, 'b') + "\r\nlast\r\n");
+  std::string r = rep(200, 'R');
+  EXPECT_EQ(replace("foo", r), 1);
+  EXPECT_SLOT_OK(*current_slot);
+  EXPECT_EQ(render_text(*current_slot), "first line$|" + rep(70, 'a') + rep(10, 'R') + "+|" + rep(80, 'R') + "+|" +
+                                            rep(80, 'R') + "+|" + rep(30, 'R') + rep(5, 'b') + "$|last$|");
+  EXPECT_EQ(saved_bytes(d), "first line\r\n" + rep(70, 'a') + r + rep(5, 'b') + "\r\nlast\r\n");
+}
+
+TEST_F(SearchTest, AKanjiPutInFrontOfLeadLikeSecondHalvesStaysWhole) {
+  // ぁ's second byte is a lead byte: put in byte by byte, a kanji's first
+  // half would pair with the ぁ behind it while the line is pushed on, and
+  // the ぁ pushed out of column 80 would be cut in two.
+  std::string text = rep(68, 'x') + "f";
+  for (int i = 0; i < 5; ++i) text += LA;
+  text += "z+|tail$|";
+  build_text(0, text);
+  EXPECT_EQ(replace("f", kan), 1);
+  EXPECT_SLOT_OK(*current_slot);
+  std::string expected = rep(68, 'x') + KAN;
+  for (int i = 0; i < 5; ++i) expected += LA;
+  expected += "+|ztail$|";
+  EXPECT_EQ(render_text(*current_slot), expected);
+}
+
+namespace {
+
+// Random texts for the replacing tests, of one of two kinds: tabs among
+// single-byte characters, or double-byte characters without tabs (a
+// double-byte character deleted in front of a tab can leave an extra tab
+// behind, which is the editing primitives' own matter).
+struct Alphabet {
+  std::vector<std::string> pieces, strings, replacements;
+};
+
+const Alphabet with_tabs = {
+    {"f", "o", "oo", "a", " ", "\t", "\t\t", "\xB1", "foo"},
+    {"foo", "o", "fo", "oo f", "a\xB1"},
+    {"X", "barbaz", "f", "oo", rep(90, 'L'), "\xB1\xB2"},
+};
+const Alphabet with_kanji = {
+    {"f", "o", "oo", "a", " ", ei, la, kan, ji, "\xB1", "foo"},
+    {"foo", "o", "fo", ei + "o", la + la, "a" + kan, "oo f"},
+    {"X", "barbaz", kan + ji, "f", "oo", rep(90, 'L'), "\x82\xA0z", rep(3, 'Q') + kan, la + la + la},
+};
+
+std::string random_file(std::mt19937& rng, const Alphabet& a, int max_lines, int max_length) {
+  std::string file;
+  int lines = 1 + static_cast<int>(rng() % max_lines);
+  for (int l = 0; l < lines; ++l) {
+    int len = static_cast<int>(rng() % max_length);
+    std::string line;
+    while (static_cast<int>(line.size()) < len) line += a.pieces[rng() % a.pieces.size()];
+    file += line;
+    if (l + 1 < lines || rng() % 2) file += "\r\n";
+  }
+  return file;
+}
+
+}  // namespace
+
+TEST_F(SearchTest, ReplaceAllAgreesWithThePlainModelOfTheSavedFile) {
+  Drive d;
+  std::mt19937 rng(77);
+  for (int round = 0; round < 400; ++round) {
+    const Alphabet& a = round % 2 ? with_tabs : with_kanji;
+    std::string file = random_file(rng, a, 5, 240);
+    int tab_width = 1 + static_cast<int>(rng() % 10);
+    std::string s = a.strings[rng() % a.strings.size()];
+    std::string r = a.replacements[rng() % a.replacements.size()];
+    SCOPED_TRACE("round " + std::to_string(round));
+    load_bytes(d, file, tab_width);
+    std::string loaded = saved_bytes(d);
+    long expected_count;
+    std::string expected = model_replace(loaded, s, r, 1L << 30, &expected_count);
+    ASSERT_EQ(replace(s, r), expected_count);
+    ASSERT_SLOT_OK(*current_slot);
+    ASSERT_EQ(saved_bytes(d), expected);
+  }
+}
+
+// --- Memory ----------------------------------------------------------------
+
+namespace {
+
+// Leaves room for exactly `records` more line records.
+void leave_room_for(int records) {
+  set_far_heap_budget(far_heap_budget() - far_heap_free() + LINE_REC_RESERVE + records * sizeof(LineRec) - 1);
+}
+
+}  // namespace
+
+TEST_F(SearchTest, AReplacementThatFindsTooLittleMemoryIsNotMadeAtAll) {
+  Drive d;
+  struct Case {
+    const char* what;
+    int room;                // records to be had
+    std::string replacement;  // each needs new records at the end of its line
+    long count;              // replacements made
+  } cases[] = {
+      // Each line of 79 bytes needs one new record for a longer word, and
+      // a replacement is kept only when room for one more record is left.
+      {"no room at all: nothing is replaced", 0, "barbaz", 0},
+      {"the last record is kept free", 2, "barbaz", 1},
+      {"room for three: two lines take them", 3, "barbaz", 2},
+      // A replacement of 250 bytes needs four records: with three it runs
+      // short half-way and is undone.
+      {"short half-way: the match stays whole", 3, rep(250, 'W'), 0},
+      {"room for one long replacement but not a second", 5, rep(250, 'W'), 1},
+  };
+  std::string line = rep(75, 'x') + "foo\r\n";
+  std::string file = line + line + line + line;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load_bytes(d, file);
+    std::string original = saved_bytes(d);
+    leave_room_for(c.room);
+    error_code = 0;
+    EXPECT_EQ(replace("foo", c.replacement, 1), c.count);
+    EXPECT_EQ(error_code, ERR_MEMORY);
+    EXPECT_SLOT_OK(*current_slot);
+    set_far_heap_budget(saved_budget);
+    long made;
+    EXPECT_EQ(saved_bytes(d), model_replace(original, "foo", c.replacement, c.count, &made));
+    EXPECT_EQ(made, c.count);
+    EXPECT_EQ(current_slot->modified, c.count > 0 ? 1 : 0);
+    // What an undone replacement took is given back.
+    free_text(0);
+  }
+}
+
+// Random texts and budgets: whatever the room, the text is the model's with
+// exactly the replacements counted, and a refused one is reported.
+TEST_F(SearchTest, UnderAnyBudgetEachReplacementIsWholeOrNotMade) {
+  Drive d;
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 200; ++round) {
+    const bool tabs = round % 2;
+    std::string file = random_file(rng, tabs ? with_tabs : with_kanji, 6, 300);
+    std::string r = rng() % 2 || tabs ? rep(1 + static_cast<int>(rng() % 255), 'R') : kan + "barbaz" + ji;
+    SCOPED_TRACE("round " + std::to_string(round));
+    load_bytes(d, file, 1 + static_cast<int>(rng() % 8));
+    std::string original = saved_bytes(d);
+    LineNo records_before = current_slot->line_count;
+    leave_room_for(static_cast<int>(rng() % 8));
+    error_code = 0;
+    long count = -1;
+    int rc = replace_all("foo", r.c_str(), &count);
+    ASSERT_SLOT_OK(*current_slot);
+    set_far_heap_budget(saved_budget);
+    long all;
+    model_replace(original, "foo", r, 1L << 30, &all);
+    if (rc == 0) {
+      EXPECT_EQ(count, all);
+    } else {
+      EXPECT_EQ(rc, 1);
+      EXPECT_EQ(error_code, ERR_MEMORY);
+      EXPECT_LT(count, all);
+    }
+    long made;
+    ASSERT_EQ(saved_bytes(d), model_replace(original, "foo", r, count, &made));
+    if (count == 0) {
+      EXPECT_EQ(current_slot->line_count, records_before);
+    }
+  }
+}
