@@ -10,18 +10,10 @@
 
 namespace {
 
-// Keys the field knows.
-constexpr int KEY_BACKSPACE = 0x08;
+// Control keys of the field beside those of keyboard/key_codes.h.
 constexpr int KEY_CTRL_L = 0x0C;  // cursor right
-constexpr int KEY_RETURN = 0x0D;
 constexpr int KEY_CTRL_Y = 0x19;  // delete the character at the cursor
-constexpr int KEY_ESCAPE = 0x1B;
 constexpr int KEY_DELETE_BYTE = 0x7F;
-// Code bytes of programmed keys, after KEY_PREFIX.
-constexpr int CODE_INS = 0x37;
-constexpr int CODE_DEL = 0x38;
-constexpr int CODE_LEFT = 0x3A;
-constexpr int CODE_RIGHT = 0x3B;
 
 constexpr char BLANK = ' ';
 
@@ -161,25 +153,25 @@ int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
     cursor_show();
     int key = read_key();
     cursor_hide();
-    if (key < 0) key = KEY_ESCAPE;  // no more input: leave as with ESC
-    if (key == KEY_RETURN) {
+    if (key < 0) key = KEY_ESC;  // no more input: leave as with ESC
+    if (key == KEY_CR) {
       buffer[f.used] = 0;
       break;
     }
-    if (key == KEY_ESCAPE) {
+    if (key == KEY_ESC) {
       buffer[0] = 0;
       break;
     }
     switch (key) {
-      case KEY_BACKSPACE: cursor_left(f); continue;
+      case KEY_BS: cursor_left(f); continue;
       case KEY_CTRL_L: cursor_right(f); continue;
       case KEY_CTRL_Y: delete_at_cursor(f); continue;
       case KEY_PREFIX: {
         int code = read_key();
-        if (code == CODE_INS) insert_blank(f);
-        else if (code == CODE_DEL) delete_at_cursor(f);
-        else if (code == CODE_LEFT) cursor_left(f);
-        else if (code == CODE_RIGHT) cursor_right(f);
+        if (code == KEY_INS) insert_blank(f);
+        else if (code == KEY_DEL) delete_at_cursor(f);
+        else if (code == KEY_LEFT) cursor_left(f);
+        else if (code == KEY_RIGHT) cursor_right(f);
         // Up and down, the function keys: nothing.
         continue;
       }

@@ -31,3 +31,41 @@ constexpr char MSG_WRITING[] = "書き込み中";
 constexpr char MSG_NO_MEMORY_AT_ALL[] = "メモリが全然足りません。\n";
 constexpr char MSG_CANNOT_LOAD[] = "ファイル %s をロードできません\n";  // the name as typed
 constexpr char MSG_NO_MEMORY[] = "メモリが足りません\n";
+
+// The items of the menus of F1 to F5.
+constexpr const char* MSG_WINDOW_ITEMS[] = {
+    "M/ ウインドウ変更",
+    "O/ ウインドウ開",
+    "C/ ウインドウ閉",
+};
+constexpr const char* MSG_TEXT_ITEMS[] = {
+    "S/ カレントテキストをセーブ",
+    "T/ カレントテキストを別セーブ",
+    "L/ カレントテキストにロード",
+    "U/ 全テキストをセーブ",
+    "A/ カレントテキストに追加",
+    "I/ カレントテキストに挿入読",
+    "P/ カレントテキストを印刷",
+};
+constexpr const char* MSG_STRING_ITEMS[] = {
+    "F/ 検    索",
+    "R/ 連続置換",
+    "S/ 確認置換",
+};
+constexpr const char* MSG_MODE_ITEMS[] = {
+    "B/ 分割表示",
+    "S/ 挿入入力",
+    "D/ 段付入力",
+    "J/ 自由移動",
+    "T/ タブ桁数",
+};
+constexpr const char* MSG_SYSTEM_ITEMS[] = {
+    "S/ シェル",
+    "E/ 終  了",
+};
+
+// The text menu's save and print commands.
+constexpr char MSG_SAVE_SURE[] = "本当にセーブしてもよいですか？";
+constexpr char MSG_PRINTING[] = "印刷中";
+// Printed before the shell starts.
+constexpr char MSG_SHELL_NOTICE[] = "exit コマンドでエディタに戻ります";

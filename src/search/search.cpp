@@ -353,14 +353,14 @@ int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
 
 // --- The dialogs -------------------------------------------------------
 
-bool open_window(int x, int y, int width, int height) { return popup_open_framed(x, y, width, height, wincolor) == 0; }
+bool open_window(int x, int y, int width, int height) { return popup_open_framed(x, y, width, height, settings.wincolor) == 0; }
 
 // Asks for one string; false when it is empty (ESC, or no window).
 bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer) {
   buffer[0] = 0;
   if (!open_window(PROMPT_X, prompt_y, PROMPT_WIDTH, 1)) return false;
   put_string(prompt);
-  line_input(FIELD_X, field_y, buffer, FIELD_WIDTH, STRING_CAPACITY, wincolor);
+  line_input(FIELD_X, field_y, buffer, FIELD_WIDTH, STRING_CAPACITY, settings.wincolor);
   popup_close_framed();
   return buffer[0] != 0;
 }
@@ -413,7 +413,7 @@ int ask_at_match(const char* question, int x, int width) {
   if (!open_window(x, below ? 16 : 3, width, 1)) return -1;
   put_string(question);
   beep();
-  int answer = ask_yes_no(37, below ? 19 : 6, wincolor);
+  int answer = ask_yes_no(37, below ? 19 : 6, settings.wincolor);
   popup_close_framed();
   return answer;
 }
@@ -505,7 +505,7 @@ void show_match(int column, LineNo line, const LineRec* r, int length) {
   const int last_row = base + window_height - 1;
   long row = static_cast<long>(line - current_slot->top_line) + first_row;
   uint16_t attr = view_attr();
-  view_set_attr(static_cast<uint16_t>(txtcolor + ATTR_REVERSE));
+  view_set_attr(static_cast<uint16_t>(settings.txtcolor + ATTR_REVERSE));
   const LineRec* x = r;
   int i = column - 1;
   while (length > 0 && x && row <= last_row) {

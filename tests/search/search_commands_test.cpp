@@ -78,7 +78,7 @@ class SearchCommands : public ::testing::Test {
   // Which of the cells column..column+n-1 of a row are highlighted.
   std::string highlight_at(size_t index, int row, int column, int n) const {
     std::string out;
-    for (int c = column; c < column + n; ++c) out += at_key(index).attr(c, row) == txtcolor + 4 ? '#' : '.';
+    for (int c = column; c < column + n; ++c) out += at_key(index).attr(c, row) == settings.txtcolor + 4 ? '#' : '.';
     return out;
   }
 
