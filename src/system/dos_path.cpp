@@ -41,8 +41,8 @@ std::vector<std::string> host_components(const std::string& path) {
 // it becomes the full-width yen, which the case-blind lookup finds again.
 bool host_utf8_to_sjis(const char* s, std::size_t n, std::string& out) {
   std::string text(s, n);
-  for (std::size_t at = 0; (at = text.find("\xC2\xA5", at)) != std::string::npos; at += 3)
-    text.replace(at, 2, "\xEF\xBF\xA5");
+  for (std::size_t at = 0; (at = text.find("¥", at)) != std::string::npos; at += 3)
+    text.replace(at, 2, "￥");
   return utf8_to_sjis(text.data(), text.size(), out);
 }
 
