@@ -80,10 +80,7 @@ void code_key(int code) {
     switch (code) {
       case KEY_ROLL_UP: page_down(); break;
       case KEY_ROLL_DOWN: page_up(); break;
-      case KEY_INS:
-        s->insert_mode = s->insert_mode ? 0 : 1;
-        status_insert(current_text);
-        break;
+      case KEY_INS: insert_mode_command(); break;
       case KEY_DEL:
         delete_char(s->current, s->cursor_column);
         step_off_filler();
