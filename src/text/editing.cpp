@@ -92,24 +92,32 @@ LineRec* take_record() {
   return new_line_rec();
 }
 
-int reserve_records(LineRec* r, int growth) {
+namespace {
+
+// Takes `count` records when the line from r cannot grow by `growth` bytes
+// within its last record.
+int reserve_for_growth(const LineRec* r, int growth, int count) {
   if (reserve_depth++ > 0) return 0;
   const LineRec* end = r;
   while (end->continued && end->next) end = end->next;
-  // Room enough in the line's last record: nothing can split.
-  if (end->length + growth + 2 <= ROW_WIDTH) return 0;
-  while (reserved_count < RESERVE_COUNT) {
+  if (end->length + growth <= ROW_WIDTH) return 0;
+  while (reserved_count < count) {
     LineRec* n = new_line_rec();
     if (!n) break;
     reserved[reserved_count++] = n;
   }
-  if (reserved_count < RESERVE_COUNT) {
+  if (reserved_count < count) {
     release_records();
     error_code = ERR_MEMORY;
     return 1;
   }
   return 0;
 }
+
+}  // namespace
+
+// Room for the growth and a split of the line's last record.
+int reserve_records(LineRec* r, int growth) { return reserve_for_growth(r, growth + 2, RESERVE_COUNT); }
 
 void release_records() {
   if (reserve_depth > 0 && --reserve_depth > 0) return;
@@ -320,11 +328,18 @@ int insert_byte(LineRec* r, int p, unsigned char b) { return insert_byte_at(r, p
 
 int insert_byte_at(LineRec* r, int p, unsigned char b, bool* placed) {
   if (placed) *placed = false;
+  // Whole or not at all: the end of the line moves on by at most a tab
+  // and a filler, so with two records in hand when that could split the
+  // line's last record, no push stops half-way and drops the byte it
+  // carries. Under a caller's own reservation (a keystroke) this costs
+  // nothing.
+  if (reserve_for_growth(r, current_tab_width() + 1, 2)) return 1;
   const size_t base = insert_work.size();
   insert_work.push_back({INSERT_STEP, r, p, b, placed, 0, 0, false});
   int result = 0;
   while (insert_work.size() > base)
     if (insert_resume(&result)) insert_work.pop_back();
+  release_records();
   return result;
 }
 

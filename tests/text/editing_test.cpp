@@ -229,11 +229,21 @@ TEST_F(EditingTest, SplitRefusedWhenMemoryIsFull) {
   EXPECT_EQ(error_code, ERR_MEMORY);
   EXPECT_EQ(render_text(*current_slot), rep(79, 'a') + "$|x");
   EXPECT_SLOT_OK(*current_slot);
-  // The last record may stay full without a successor.
+  // An insertion that could need a record it cannot have is refused whole,
+  // also where the line would only have filled its last record.
   build_text(0, rep(79, 'a'));
   set_far_heap_budget(far_heap_budget() - far_heap_free() + LINE_REC_RESERVE - 1);
   EXPECT_EQ(insert_byte(current_slot->first, 1, 'z'), 1);
-  EXPECT_EQ(render_text(*current_slot), "z" + rep(79, 'a'));
+  EXPECT_EQ(render_text(*current_slot), rep(79, 'a'));
+  EXPECT_SLOT_OK(*current_slot);
+  // A tab that must reappear in a full record that cannot split keeps the
+  // text as it was, the tab included.
+  const std::string tabbed = "abcdefg~" + rep(71, 'x') + "$|";
+  set_far_heap_budget(saved);
+  build_text(0, tabbed);
+  set_far_heap_budget(far_heap_budget() - far_heap_free() + LINE_REC_RESERVE - 1);
+  EXPECT_EQ(insert_byte(current_slot->first, 1, 'Z'), 1);
+  EXPECT_EQ(render_text(*current_slot), tabbed);
   EXPECT_SLOT_OK(*current_slot);
   // A double-byte character that must move on into a full record that
   // cannot split: nothing of either record is given up.
