@@ -125,6 +125,22 @@ void BM_FindEveryMatch(benchmark::State& state) {
   free_slot_lines(0);
 }
 
+// A string whose first byte begins one character in sixteen of the text:
+// most places of that byte are tried and fail.
+void BM_FindWithACommonFirstByte(benchmark::State& state) {
+  SearchFile& f = search_file();
+  if (!load_slot(f.dos("in.txt"))) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  for (auto _ : state) {
+    int n = find_text("\x88\x40\x88\x40\x88\x40", 1, 1, current_slot->first);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SEARCH_TEXT_BYTES));
+  free_slot_lines(0);
+}
+
 void BM_ReplaceAllThenSave(benchmark::State& state) {
   SearchFile& f = search_file();
   long count = 0;
@@ -199,6 +215,7 @@ void BM_ReplaceAllInOneLongLine(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FindEveryMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindWithACommonFirstByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplaceAllThenSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReplaceAllInOneLongLine)->Unit(benchmark::kMillisecond)->Arg(20000)->Arg(80000)->Arg(320000);

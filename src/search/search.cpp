@@ -93,29 +93,27 @@ TextPos advance(TextPos p, int n) {
   return p;
 }
 
-// Whether index k begins a character when the characters are counted from
-// index `origin`: the lead bytes right before k pair up.
-bool begins_character(const unsigned char* t, int origin, int k) {
-  int run = 0;
-  while (k - run - 1 >= origin && is_lead_byte(t[k - run - 1])) run++;
-  return run % 2 == 0;
-}
-
 // The first index at or after `origin` of record x where a match of s (n
-// bytes) begins a character, or -1. Only the places of s's first byte are
-// tried; a match that begins in the record's last n - 1 bytes runs on into
-// the next records.
+// bytes) begins a character, counting characters from `origin`, or -1.
+// Only the places of s's first byte are tried; a match that begins in the
+// record's last n - 1 bytes runs on into the next records.
 int first_match_in(const char* s, int n, const LineRec* x, int origin) {
   const unsigned char* t = x->text;
   const int len = x->length;
   const auto first = static_cast<unsigned char>(s[0]);
+  int start = origin;  // a character start at or before the next place tried
   for (int pos = origin; pos < len;) {
     const void* hit = std::memchr(t + pos, first, len - pos);
     if (!hit) break;
     int k = static_cast<int>(static_cast<const unsigned char*>(hit) - t);
     bool inside = k + n <= len;
     if (inside ? std::memcmp(t + k + 1, s + 1, n - 1) == 0 : x->next && match_at(s, x, k + 1)) {
-      if (begins_character(t, origin, k)) return k;
+      // k begins a character when the lead bytes right before it, back to
+      // a known start, pair up; otherwise it is a second byte.
+      int run = 0;
+      while (k - run - 1 >= start && is_lead_byte(t[k - run - 1])) run++;
+      if (run % 2 == 0) return k;
+      start = k + 1;
     }
     pos = k + 1;
   }
