@@ -182,18 +182,31 @@ bool restore_range(LineRec* first, LineRec* beyond) {
   TextSlot* s = current_slot;
   RangeCopy& c = saved_range;
   const long want = static_cast<long>(c.records.size());
-  LineRec* x = first;
-  for (long k = 1; k < want; ++k) {
-    if (x->next == beyond) {
-      LineRec* n = new_line_rec();
-      if (!n) return false;
-      n->prev = x;
-      n->next = beyond;
-      if (beyond) beyond->prev = n;
-      x->next = n;
+  long have = 1;
+  for (LineRec* x = first; x->next != beyond; x = x->next) ++have;
+  // Records the replacement freed on balance are made up first, all or none
+  // (it cannot have freed any with room before it; the list is never left
+  // half linked).
+  std::vector<LineRec*> fresh;
+  for (long k = have; k < want; ++k) {
+    LineRec* n = new_line_rec();
+    if (!n) {
+      for (LineRec* f : fresh) free_line_rec(f);
+      return false;
     }
-    x = x->next;
+    fresh.push_back(n);
   }
+  LineRec* x = first;
+  while (x->next != beyond) x = x->next;
+  for (LineRec* n : fresh) {
+    n->prev = x;
+    n->next = beyond;
+    if (beyond) beyond->prev = n;
+    x->next = n;
+    x = n;
+  }
+  x = first;
+  for (long k = 1; k < want; ++k) x = x->next;
   // Records the replacement added go again.
   while (x->next != beyond) {
     LineRec* extra = x->next;
