@@ -11,6 +11,7 @@
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen/text_window.h"
+#include "system/far_heap.h"
 #include "system/frontend.h"
 #include "text/cursor.h"
 #include "text/editing.h"
@@ -62,6 +63,7 @@ constexpr int QUESTION_SPLIT_ROW = 13;
 constexpr int COUNT_DIGITS = 5;
 
 constexpr unsigned char SPACE = 0x20;
+constexpr unsigned char TAB_BYTE = 0x09;
 
 // A place in the current text: a record, its number and a 1-based column
 // (which may lie past the record's end: the place is then the next record
@@ -91,36 +93,28 @@ TextPos advance(TextPos p, int n) {
   return p;
 }
 
-// Whether index k begins a character when the characters are counted from
-// index `origin`: the lead bytes right before k pair up.
-bool begins_character(const unsigned char* t, int origin, int k) {
-  int run = 0;
-  while (k - run - 1 >= origin && is_lead_byte(t[k - run - 1])) run++;
-  return run % 2 == 0;
-}
-
 // The first index at or after `origin` of record x where a match of s (n
-// bytes) begins a character, or -1. Matches that lie wholly inside the
-// record come first; the ones that run on into the next records can only
-// begin in the record's last n - 1 bytes.
+// bytes) begins a character, counting characters from `origin`, or -1.
+// Only the places of s's first byte are tried; a match that begins in the
+// record's last n - 1 bytes runs on into the next records.
 int first_match_in(const char* s, int n, const LineRec* x, int origin) {
   const unsigned char* t = x->text;
   const int len = x->length;
-  int pos = origin;
-  while (pos + n <= len) {
-    const void* hit = memmem(t + pos, len - pos, s, n);
+  const auto first = static_cast<unsigned char>(s[0]);
+  int start = origin;  // a character start at or before the next place tried
+  for (int pos = origin; pos < len;) {
+    const void* hit = std::memchr(t + pos, first, len - pos);
     if (!hit) break;
     int k = static_cast<int>(static_cast<const unsigned char*>(hit) - t);
-    if (begins_character(t, origin, k)) return k;
-    pos = k + 1;
-  }
-  if (!x->next) return -1;
-  pos = std::max(origin, len - n + 1);
-  while (pos < len) {
-    const void* hit = std::memchr(t + pos, static_cast<unsigned char>(s[0]), len - pos);
-    if (!hit) break;
-    int k = static_cast<int>(static_cast<const unsigned char*>(hit) - t);
-    if (begins_character(t, origin, k) && match_at(s, x, k + 1)) return k;
+    bool inside = k + n <= len;
+    if (inside ? std::memcmp(t + k + 1, s + 1, n - 1) == 0 : x->next && match_at(s, x, k + 1)) {
+      // k begins a character when the lead bytes right before it, back to
+      // a known start, pair up; otherwise it is a second byte.
+      int run = 0;
+      while (k - run - 1 >= start && is_lead_byte(t[k - run - 1])) run++;
+      if (run % 2 == 0) return k;
+      start = k + 1;
+    }
     pos = k + 1;
   }
   return -1;
@@ -188,18 +182,31 @@ bool restore_range(LineRec* first, LineRec* beyond) {
   TextSlot* s = current_slot;
   RangeCopy& c = saved_range;
   const long want = static_cast<long>(c.records.size());
-  LineRec* x = first;
-  for (long k = 1; k < want; ++k) {
-    if (x->next == beyond) {
-      LineRec* n = new_line_rec();
-      if (!n) return false;
-      n->prev = x;
-      n->next = beyond;
-      if (beyond) beyond->prev = n;
-      x->next = n;
+  long have = 1;
+  for (LineRec* x = first; x->next != beyond; x = x->next) ++have;
+  // Records the replacement freed on balance are made up first, all or none
+  // (it cannot have freed any with room before it; the list is never left
+  // half linked).
+  std::vector<LineRec*> fresh;
+  for (long k = have; k < want; ++k) {
+    LineRec* n = new_line_rec();
+    if (!n) {
+      for (LineRec* f : fresh) free_line_rec(f);
+      return false;
     }
-    x = x->next;
+    fresh.push_back(n);
   }
+  LineRec* x = first;
+  while (x->next != beyond) x = x->next;
+  for (LineRec* n : fresh) {
+    n->prev = x;
+    n->next = beyond;
+    if (beyond) beyond->prev = n;
+    x->next = n;
+    x = n;
+  }
+  x = first;
+  for (long k = 1; k < want; ++k) x = x->next;
   // Records the replacement added go again.
   while (x->next != beyond) {
     LineRec* extra = x->next;
@@ -300,10 +307,62 @@ bool insert_replacement(const char* replacement, TextPos* at) {
 }
 
 // Whether a line record could be had now.
-bool room_for_a_record() {
-  LineRec* probe = new_line_rec();
-  if (!probe) return false;
-  free_line_rec(probe);
+bool room_for_a_record() { return far_heap_free() >= LINE_REC_RESERVE; }
+
+// The replacement when it stays within the match's record: a record that
+// ends its line and keeps room for the longer text. There the deletions and
+// insertions one byte at a time only move the bytes behind the match within
+// the record, and each tab behind it is again the run up to its next tab
+// stop (the record's tabs being so when it begins), so the record is laid
+// out at once. A double-byte character in the match in front of a tab
+// leaves this to the step-by-step way. False, with nothing changed, when
+// the record does not qualify.
+bool replace_in_record(TextPos match, int n, const char* replacement, int m) {
+  LineRec* r = match.r;
+  const unsigned char* t = r->text;
+  const int p = match.column;
+  const int len = r->length;
+  if (r->continued || p - 1 + n > len || p - 1 + m >= ROW_WIDTH) return false;
+  // The characters taken out must make up the n bytes exactly.
+  bool doubles = false;
+  int k = p;
+  while (k < p + n) {
+    bool lead = k < len && is_lead_byte(t[k - 1]);
+    doubles = doubles || lead;
+    k += lead ? 2 : 1;
+  }
+  if (k != p + n) return false;
+  const int w = current_slot->tab_width > 0 ? current_slot->tab_width : 1;
+  if (doubles && find_tab(r, p) != 0) return false;
+
+  unsigned char out[ROW_WIDTH];
+  int o = p - 1;
+  std::memcpy(out + o, replacement, m);
+  o += m;
+  for (int i = p - 1 + n; i < len;) {
+    if (o >= ROW_WIDTH - 1) return false;  // the record would fill up
+    unsigned char b = t[i];
+    if (b == TAB_BYTE) {
+      // One tab character: up to the next stop; it must end on one.
+      int j = i + 1;
+      while (j < len && t[j] == TAB_BYTE && j % w != 0) j++;
+      if (j % w != 0) return false;
+      do out[o++] = TAB_BYTE;
+      while (o % w != 0 && o < ROW_WIDTH);
+      i = j;
+    } else if (is_lead_byte(b) && i + 1 < len) {
+      out[o++] = b;
+      out[o++] = t[i + 1];
+      i += 2;
+    } else {
+      out[o++] = b;
+      i += 1;
+    }
+  }
+  if (o >= ROW_WIDTH) return false;
+  std::memcpy(r->text + p - 1, out + p - 1, o - (p - 1));
+  if (o < len) std::memset(r->text + o, SPACE, len - o);
+  r->length = static_cast<int16_t>(o);
   return true;
 }
 
@@ -311,12 +370,19 @@ bool room_for_a_record() {
 // all. 0 with *after just behind the inserted replacement; 1 when memory ran
 // short (error_code 1), with the text as it was.
 //
-// A replacement is kept only when room for one more record is left after
-// it: a push that found no record may have lost bytes without saying so.
-// Since there was room before it, a replacement that runs short has gained
-// records, and undoing it never needs a new one.
+// Beyond its own record a replacement is made only with room for one more
+// record before it, and kept only with that room left after it: a push that
+// found no record may have lost bytes without saying so. Since there was
+// room before it, a replacement that runs short has gained records, and
+// undoing it never needs a new one.
 int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
   TextSlot* s = current_slot;
+  const int m = static_cast<int>(std::strlen(replacement));
+  if (replace_in_record(match, n, replacement, m)) {
+    s->modified = 1;
+    *after = TextPos{match.r, match.column + m, match.line};
+    return 0;
+  }
   if (!room_for_a_record()) {
     error_code = ERR_MEMORY;
     return 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "support/screen_snapshot.h"
 #include "system/console.h"
 #include "system/std_output.h"
+#include "text/text_store.h"
 
 namespace {
 
@@ -276,4 +278,41 @@ TEST_F(LineInputTest, OneCellFieldOfOneByte) {
   EXPECT_EQ(run("", tab_width_field, "45" + CR), "5");
   EXPECT_EQ(run("", tab_width_field, KAN + CR), "");
   EXPECT_EQ(run("", tab_width_field, "7" + BS + ins() + CR), " ");
+}
+
+// Random keys over random starts: the string handed back is whole
+// characters and fits, the field never shows half a character, and the
+// hardware cursor is always on a character's first cell.
+TEST_F(LineInputTest, RandomKeysLeaveWholeCharacters) {
+  std::mt19937 rng(515);
+  const std::vector<std::string> keys = {"a", "Z", sj("ｶ"), KAN, JI, sj("ぁ"), BS, CTRL_L, CTRL_Y, ins(),
+                                         del(), left(), right(), up(), "\x01"};
+  const Shape shapes[] = {{10, 4, 6, 6}, {10, 4, 4, 9}, {20, 13, 40, 255}, {40, 11, 1, 1}, {34, 12, 12, 12}};
+  for (int round = 0; round < 300; ++round) {
+    const Shape& shape = shapes[rng() % std::size(shapes)];
+    std::string initial;
+    while (true) {
+      std::string piece = keys[rng() % 6];
+      if (static_cast<int>(initial.size() + piece.size()) >= shape.c || rng() % 4 == 0) break;
+      initial += piece;
+    }
+    std::string typed;
+    int count = static_cast<int>(rng() % 60);
+    for (int k = 0; k < count; ++k) typed += keys[rng() % keys.size()];
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string result = run(initial, shape, typed + CR);
+    ASSERT_LE(result.size(), static_cast<size_t>(shape.c));
+    for (size_t i = 0; i < result.size(); i += is_lead_byte(static_cast<unsigned char>(result[i])) ? 2 : 1)
+      ASSERT_LE(i + (is_lead_byte(static_cast<unsigned char>(result[i])) ? 2 : 1), result.size()) << "half a character";
+    for (size_t n = 0; n < key_views().size(); ++n) {
+      std::string field = field_at(n);
+      ASSERT_EQ(field.find('?'), std::string::npos) << "key " << n << ": " << field;
+      int cell = cursor_cell_at(n);
+      ASSERT_GE(cell, 0);
+      ASSERT_LT(cell, shape.w);
+      // A cell that is a kanji's right half is never under the cursor.
+      uint16_t under = key_views()[n].screen.cell(shape.x + cell, shape.y);
+      ASSERT_FALSE((under & 0xFF00) && (under & 0x80)) << "key " << n;
+    }
+  }
 }

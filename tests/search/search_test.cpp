@@ -18,6 +18,8 @@
 #include "support/text_build.h"
 #include "system/dos_path.h"
 #include "system/far_heap.h"
+#include "text/cursor.h"
+#include "text/editing.h"
 
 namespace {
 
@@ -425,6 +427,87 @@ TEST_F(SearchTest, ReplaceAllAgreesWithThePlainModelOfTheSavedFile) {
     ASSERT_EQ(replace(s, r), expected_count);
     ASSERT_SLOT_OK(*current_slot);
     ASSERT_EQ(saved_bytes(d), expected);
+  }
+}
+
+namespace {
+
+// The replacing steps one primitive at a time: the matched characters
+// deleted at the match, then the replacement's bytes inserted each after
+// the one before, a double-byte character with room made by two blanks and
+// begun on the next record where it would begin in column 80.
+long stepwise_replace_all(const std::string& s, const std::string& r) {
+  long count = 0;
+  TextSlot& t = *current_slot;
+  Place at = model_find(s, t.cursor_line, t.cursor_column);
+  while (at.line) {
+    LineRec* x = record_at(t, at.line);
+    for (size_t deleted = 0; deleted < s.size();) {
+      while (at.column > x->length) {
+        x = x->next;
+        at.column = 1;
+      }
+      deleted += at.column < x->length && sjis_lead_at(x->text, at.column - 1) ? 2 : 1;
+      delete_char(x, at.column);
+    }
+    x = record_at(t, at.line);
+    int q = at.column;
+    for (size_t i = 0; i < r.size();) {
+      if (q > (x->padded ? 79 : 80)) {
+        x = x->next;
+        q = 1;
+      }
+      auto b = static_cast<unsigned char>(r[i]);
+      if (!is_lead_byte(b) || i + 1 == r.size()) {
+        insert_byte(x, q++, b);
+        i++;
+        continue;
+      }
+      if (q == 80) {
+        insert_byte(x, 80, ' ');
+        x->text[79] = ' ';
+        x->length = 79;
+        x->continued = x->padded = 1;
+        x = x->next;
+        q = 1;
+      }
+      insert_byte(x, q, ' ');
+      insert_byte(x, q, ' ');
+      x->text[q - 1] = b;
+      x->text[q] = static_cast<unsigned char>(r[i + 1]);
+      q += 2;
+      i += 2;
+    }
+    ++count;
+    LineNo line = 1;
+    for (LineRec* y = t.first; y != x; y = y->next) ++line;
+    at = model_find(s, line, q);
+  }
+  return count;
+}
+
+}  // namespace
+
+// The same random texts, also with tabs and double-byte characters mixed:
+// the records come out as the steps one primitive at a time leave them.
+TEST_F(SearchTest, ReplaceAllLeavesTheRecordsOfTheStepByStepWay) {
+  Drive d;
+  std::mt19937 rng(99);
+  Alphabet mixed = with_kanji;
+  mixed.pieces.insert(mixed.pieces.end(), {"\t", "\t\t", "\t", "foo"});
+  for (int round = 0; round < 600; ++round) {
+    const Alphabet& a = round % 3 == 0 ? with_tabs : round % 3 == 1 ? with_kanji : mixed;
+    std::string file = random_file(rng, a, 4, 260);
+    int tab_width = 1 + static_cast<int>(rng() % 10);
+    std::string s = a.strings[rng() % a.strings.size()];
+    std::string r = a.replacements[rng() % a.replacements.size()];
+    SCOPED_TRACE("round " + std::to_string(round));
+    load_bytes(d, file, tab_width);
+    long count = stepwise_replace_all(s, r);
+    std::string expected = render_text(*current_slot);
+    load_bytes(d, file, tab_width);
+    ASSERT_EQ(replace(s, r), count);
+    ASSERT_EQ(render_text(*current_slot), expected);
   }
 }
 

@@ -1,0 +1,225 @@
+// Finding and replacing in the generated 20 MB Shift-JIS text (100 000
+// matches of "foo", 1 000 traps of a kanji whose second byte is 'f' before
+// "oo"): finding every match, replace-all by "barbaz" and the save after
+// it, and replace-all within one long line.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "files/loader.h"
+#include "files/writer.h"
+#include "search/search.h"
+#include "search_text.h"
+#include "system/dos_path.h"
+#include "text/text_store.h"
+
+namespace {
+
+struct SearchFile {
+  std::string dir, dos_dir;
+  SearchFile() {
+    char tmpl[] = "/tmp/sekira-bench-search-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    dir = tmpl;
+    std::string text = make_search_text(2024);
+    write("in.txt", text);
+    host_to_dos_path(dir.c_str(), dos_dir);
+  }
+  ~SearchFile() {
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string dos(const std::string& name) const { return dos_dir + "\\" + name; }
+};
+
+SearchFile& search_file() {
+  static SearchFile f;
+  return f;
+}
+
+// Loads a file into slot 0 as start-up does, the cursor on its first byte.
+bool load_slot(const std::string& dos_name) {
+  if (load_text_file(dos_name.c_str(), 8) != 0) return false;
+  TextSlot& s = slots[0];
+  std::memset(&s, 0, sizeof s);
+  s.first = s.top_record = s.current = loaded_first;
+  s.last = loaded_last;
+  s.line_count = loaded_count;
+  if (s.last->length > 0 && s.last->text[s.last->length - 1] == '\r') {
+    LineRec* extra = new_line_rec();
+    if (!extra) return false;
+    extra->prev = s.last;
+    s.last->next = extra;
+    s.last = extra;
+    s.line_count++;
+  }
+  s.cursor_column = s.left_column = 1;
+  s.cursor_line = s.top_line = 1;
+  s.insert_mode = 1;
+  s.tab_width = 8;
+  std::snprintf(s.path, sizeof s.path, "%s", dos_name.c_str());
+  s.base_name = s.path;
+  text_count = 1;
+  current_text = 0;
+  current_slot = &s;
+  split_display = 1;
+  window_height = 24;
+  return true;
+}
+
+long count_of(const std::string& text, const std::string& what) {
+  long n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+long traps_in(const std::string& text) {
+  long n = 0;
+  for (char lead : {'\x89', '\x8A', '\x8B', '\x8C'}) n += count_of(text, std::string(1, lead) + "foo");
+  return n;
+}
+
+double peak_rss_mb() {
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024;
+}
+
+void BM_FindEveryMatch(benchmark::State& state) {
+  SearchFile& f = search_file();
+  if (!load_slot(f.dos("in.txt"))) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  long found = 0;
+  for (auto _ : state) {
+    found = 0;
+    LineRec* r = current_slot->first;
+    int column = 1;
+    LineNo line = 1;
+    while (int n = find_text("foo", column, line, r)) {
+      ++found;
+      r = found_record;
+      column = found_column + n;
+      line = found_line;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  if (found != SEARCH_MATCHES) state.SkipWithError("wrong number of matches");
+  state.counters["matches"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SEARCH_TEXT_BYTES));
+  free_slot_lines(0);
+}
+
+// A string whose first byte begins one character in sixteen of the text:
+// most places of that byte are tried and fail.
+void BM_FindWithACommonFirstByte(benchmark::State& state) {
+  SearchFile& f = search_file();
+  if (!load_slot(f.dos("in.txt"))) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  for (auto _ : state) {
+    int n = find_text("\x88\x40\x88\x40\x88\x40", 1, 1, current_slot->first);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SEARCH_TEXT_BYTES));
+  free_slot_lines(0);
+}
+
+void BM_ReplaceAllThenSave(benchmark::State& state) {
+  SearchFile& f = search_file();
+  long count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!load_slot(f.dos("in.txt"))) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    state.ResumeTiming();
+    if (replace_all("foo", "barbaz", &count) != 0 ||
+        save_text_file(current_slot->first, current_slot->line_count, f.dos("out.txt").c_str(), 8) != 0) {
+      state.SkipWithError("replace or save failed");
+      break;
+    }
+    state.PauseTiming();
+    free_slot_lines(0);
+    state.ResumeTiming();
+  }
+  std::string out = f.read("out.txt");
+  if (count != SEARCH_MATCHES || count_of(out, "barbaz") != SEARCH_MATCHES || traps_in(out) != SEARCH_TRAPS)
+    state.SkipWithError("wrong result");
+  state.counters["replaced"] = static_cast<double>(count);
+  state.counters["traps_left"] = static_cast<double>(traps_in(out));
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SEARCH_TEXT_BYTES));
+}
+
+void BM_ReplaceAll(benchmark::State& state) {
+  SearchFile& f = search_file();
+  long count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!load_slot(f.dos("in.txt"))) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    state.ResumeTiming();
+    replace_all("foo", "barbaz", &count);
+    state.PauseTiming();
+    free_slot_lines(0);
+    state.ResumeTiming();
+  }
+  if (count != SEARCH_MATCHES) state.SkipWithError("wrong number of replacements");
+  state.counters["replaced"] = static_cast<double>(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SEARCH_TEXT_BYTES));
+}
+
+// One line of state.range(0) bytes with a match every 200 bytes: every
+// replacement pushes the rest of the line along its records.
+void BM_ReplaceAllInOneLongLine(benchmark::State& state) {
+  SearchFile& f = search_file();
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+  std::string line;
+  while (line.size() < bytes) line += std::string(197, 'x') + "foo";
+  f.write("long.txt", line + "\r\n");
+  long count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!load_slot(f.dos("long.txt"))) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    state.ResumeTiming();
+    replace_all("foo", "barbaz", &count);
+    state.PauseTiming();
+    free_slot_lines(0);
+    state.ResumeTiming();
+  }
+  state.counters["replaced"] = static_cast<double>(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+BENCHMARK(BM_FindEveryMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindWithACommonFirstByte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReplaceAllThenSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAllInOneLongLine)->Unit(benchmark::kMillisecond)->Arg(20000)->Arg(80000)->Arg(320000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
