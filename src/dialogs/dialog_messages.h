@@ -5,3 +5,6 @@
 // The two answers of the yes/no prompt.
 constexpr char MSG_YES[] = "Y/ は  い";
 constexpr char MSG_NO[] = "N/ いいえ";
+
+// Under a message that waits for a key.
+constexpr char MSG_PRESS_A_KEY[] = "何かキーを押してください。";

@@ -1,6 +1,7 @@
 #include "frame/errors.h"
 
 #include "config/settings.h"
+#include "dialogs/dialog_messages.h"
 #include "files/loader.h"
 #include "frame/frame_messages.h"
 #include "keyboard/key_input.h"
@@ -69,7 +70,8 @@ int disk_error(const CriticalError& e) {
       message_put_char(letter);
       message_put(MSG_GET_READY);
       message_put(MSG_WHEN_READY);
-      message_put(MSG_PRESS_KEY);
+      message_put(MSG_PRESS_A_KEY);
+      message_put("\n");
       // Without any more input nobody can ready the drive: retrying would
       // never end.
       if (!message_close(m)) return fail_known();

@@ -16,7 +16,6 @@ constexpr char MSG_DRIVE[] = "ドライブ ";
 constexpr char MSG_WRITE_PROTECTED[] = " は書込み禁止のディスクです。";
 constexpr char MSG_GET_READY[] = " の準備をしてください。";
 constexpr char MSG_WHEN_READY[] = "準備ができたら\n";
-constexpr char MSG_PRESS_KEY[] = "何かキーを押してください。\n";
 constexpr char MSG_UNUSABLE[] = " のディスクは使えません。";
 constexpr char MSG_NO_PRINTER[] = "PRINT.SYS がありません。";
 

@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "dialogs/dialog_messages.h"
 #include "dialogs/line_input.h"
 #include "dialogs/menus.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen/text_window.h"
+#include "search/search_messages.h"
 #include "system/far_heap.h"
 #include "system/frontend.h"
+#include "system/sjis_text.h"
 #include "text/cursor.h"
 #include "text/editing.h"
 #include "text/typing.h"
@@ -22,30 +25,6 @@ LineNo found_line = 0;
 LineRec* found_record = nullptr;
 
 namespace {
-
-// The messages of the three commands.
-// "検索する文字列を入力してください。( 255 文字以内 )"
-const char* const SEARCH_PROMPT =
-    "\x8C\x9F\x8D\xF5\x82\xB7\x82\xE9\x95\xB6\x8E\x9A\x97\xF1\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD"
-    "\x82\xBE\x82\xB3\x82\xA2\x81" "B( 255 \x95\xB6\x8E\x9A\x88\xC8\x93\xE0 )";
-// "置換する文字列を入力してください。( 255 文字以内 )"
-const char* const REPLACE_PROMPT =
-    "\x92u\x8A\xB7\x82\xB7\x82\xE9\x95\xB6\x8E\x9A\x97\xF1\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD"
-    "\x82\xBE\x82\xB3\x82\xA2\x81" "B( 255 \x95\xB6\x8E\x9A\x88\xC8\x93\xE0 )";
-// "検索中．．．"
-const char* const SEARCHING_NOTICE = "\x8C\x9F\x8D\xF5\x92\x86\x81" "D\x81" "D\x81" "D";
-// "見つかりません。" and a line break
-const char* const NOT_FOUND_NOTICE = "\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\n";
-// "何かキーを押してください。"
-const char* const PRESS_A_KEY =
-    "\x89\xBD\x82\xA9\x83L\x81[\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
-// "検索を続けますか？"
-const char* const CONTINUE_QUESTION = "\x8C\x9F\x8D\xF5\x82\xF0\x91\xB1\x82\xAF\x82\xDC\x82\xB7\x82\xA9\x81H";
-// "置換しますか？"
-const char* const REPLACE_QUESTION = "\x92u\x8A\xB7\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";
-// " 個の文字列を置換しました。" and a line break, after the count
-const char* const REPLACED_NOTICE =
-    " \x8C\xC2\x82\xCC\x95\xB6\x8E\x9A\x97\xF1\x82\xF0\x92u\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\n";
 
 // Both strings are read into buffers of this capacity (and a terminator).
 constexpr int STRING_CAPACITY = 255;
@@ -425,7 +404,7 @@ bool open_window(int x, int y, int width, int height) { return popup_open_framed
 bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer) {
   buffer[0] = 0;
   if (!open_window(PROMPT_X, prompt_y, PROMPT_WIDTH, 1)) return false;
-  put_string(prompt);
+  put_string(sjis_text(prompt));
   line_input(FIELD_X, field_y, buffer, FIELD_WIDTH, STRING_CAPACITY, settings.wincolor);
   popup_close_framed();
   return buffer[0] != 0;
@@ -435,7 +414,7 @@ bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer) {
 int search_from(const char* s, TextPos start) {
   bool notice = open_window(34, 10, 12, 1);
   if (notice) {
-    put_string(SEARCHING_NOTICE);
+    put_string(sjis_text(MSG_SEARCHING));
     // Shown while a long search runs.
     frontend_wait_point();
   }
@@ -448,8 +427,8 @@ int search_from(const char* s, TextPos start) {
 void tell_not_found() {
   bool opened = open_window(27, 10, 26, 2);
   if (opened) {
-    put_string(NOT_FOUND_NOTICE);
-    put_string(PRESS_A_KEY);
+    put_string(sjis_text(MSG_NOT_FOUND));
+    put_string(sjis_text(MSG_PRESS_A_KEY));
   }
   beep();
   wait_key();
@@ -477,7 +456,7 @@ void bring_match_into_view() {
 int ask_at_match(const char* question, int x, int width) {
   bool below = match_screen_row() < QUESTION_SPLIT_ROW;
   if (!open_window(x, below ? 16 : 3, width, 1)) return -1;
-  put_string(question);
+  put_string(sjis_text(question));
   beep();
   int answer = ask_yes_no(37, below ? 19 : 6, settings.wincolor);
   popup_close_framed();
@@ -519,8 +498,8 @@ void tell_count(long count) {
       put_char(static_cast<unsigned char>('0' + count / scale % 10));
     }
     put_number(static_cast<uint32_t>(count % 100000), COUNT_DIGITS);
-    put_string(REPLACED_NOTICE);
-    put_string(PRESS_A_KEY);
+    put_string(sjis_text(MSG_REPLACED_COUNT));
+    put_string(sjis_text(MSG_PRESS_A_KEY));
   }
   beep();
   wait_key();
@@ -608,7 +587,7 @@ int replace_all(const char* s, const char* replacement, long* count) {
 
 void search_command() {
   char s[STRING_CAPACITY + 1];
-  if (!ask_string(SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return;
+  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return;
   TextSlot* t = current_slot;
   const LineNo top_line = t->top_line;
   LineRec* const top_record = t->top_record;
@@ -623,7 +602,7 @@ void search_command() {
     }
     bring_match_into_view();
     show_match(found_column, found_line, found_record, n);
-    if (ask_at_match(CONTINUE_QUESTION, 31, 18) != 1) {
+    if (ask_at_match(MSG_CONTINUE_QUESTION, 31, 18) != 1) {
       cursor_to_match();
       return;
     }
@@ -635,10 +614,10 @@ void search_command() {
 int replace_all_command() {
   char s[STRING_CAPACITY + 1];
   char r[STRING_CAPACITY + 1];
-  if (!ask_string(SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
-  if (!ask_string(REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
+  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
+  if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
   if (open_window(34, 10, 12, 1)) {
-    put_string(SEARCHING_NOTICE);
+    put_string(sjis_text(MSG_SEARCHING));
     popup_close_framed();
   }
   long count = 0;
@@ -650,8 +629,8 @@ int replace_all_command() {
 int replace_confirm_command() {
   char s[STRING_CAPACITY + 1];
   char r[STRING_CAPACITY + 1];
-  if (!ask_string(SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
-  if (!ask_string(REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
+  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
+  if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
   TextSlot* t = current_slot;
   const LineNo top_line = t->top_line;
   LineRec* const top_record = t->top_record;
@@ -666,7 +645,7 @@ int replace_confirm_command() {
     }
     bring_match_into_view();
     show_match(found_column, found_line, found_record, n);
-    int answer = ask_at_match(REPLACE_QUESTION, 33, 14);
+    int answer = ask_at_match(MSG_REPLACE_QUESTION, 33, 14);
     if (answer == 1) {
       TextPos after;
       if (replace_at(found_place(), n, r, &after) != 0) {
