@@ -91,7 +91,8 @@ void code_key(int code) {
       case KEY_RIGHT: char_right(); break;
       case KEY_DOWN: line_down(); break;
       case KEY_HOME: text_top(); break;
-      default: break;  // F7, the shifted keys, HELP, SHIFT+HOME/CLR
+      case KEY_SHIFT_HOME: text_bottom(); break;
+      default: break;  // F7, the shifted keys, HELP
     }
   }
 }

@@ -103,8 +103,9 @@ void status_position(int i) {
   begin_field(i, 3);
   put_number(static_cast<uint32_t>(s.cursor_column), 2);
   // Records beyond 99999 borrow the blank columns on either side of the
-  // field rather than show a wrong number; those columns are written every
-  // time, so a shorter number leaves no digit of a longer one behind.
+  // field rather than show a wrong number: first the one after "行", so that
+  // the blank before the mode field stays as long as it can. Both are
+  // written every time, so a shorter number leaves no digit behind.
   uint32_t line = static_cast<uint32_t>(s.cursor_line);
   view_locate(8, status_row(i));
   if (line <= 99999) {
@@ -112,8 +113,8 @@ void status_position(int i) {
     put_number(line, 5);
     put_char(' ');
   } else if (line <= 999999) {
-    put_char(' ');
     put_number(line, 6);
+    put_char(' ');
   } else {
     put_number(line, 7);
   }

@@ -33,7 +33,7 @@ int title_window_open() {
   put_string(sjis_text(MSG_TITLE_NAME));
   centred(3, "Copyright (c) 2026 the SEKIRA authors");
   centred(4, "Released under the MIT License");
-  centred(5, "Version 2.31d");
+  centred(5, "Version " SEKIRA_VERSION);  // the version set in the build
   return 0;
 }
 

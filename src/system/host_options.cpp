@@ -29,7 +29,7 @@ void error_line(const std::string& text) {
 
 const char* const usage_en =
     "Usage: sekira [HOST OPTIONS] [-s] [-tN] [FILE [FILE]]\n"
-    "Dual-file Japanese screen editor for Shift-JIS texts.\n"
+    "Dual-file Japanese screen editor for Shift-JIS texts, version " SEKIRA_VERSION ".\n"
     "\n"
     "  -s             do not show the title window\n"
     "  -tN            tab width N for the files named after it\n"
@@ -47,7 +47,7 @@ const char* const usage_en =
 
 const char* const usage_ja =
     "使い方: sekira [ホストオプション] [-s] [-tN] [ファイル [ファイル]]\n"
-    "Shift-JIS テキストのためのデュアルファイル日本語スクリーンエディター\n"
+    "Shift-JIS テキストのためのデュアルファイル日本語スクリーンエディター (バージョン " SEKIRA_VERSION ")\n"
     "\n"
     "  -s             タイトルウィンドウを表示しない\n"
     "  -tN            以後に指定するファイルのタブ幅を N にする\n"

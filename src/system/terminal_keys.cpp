@@ -31,7 +31,7 @@ int shifted_function_key(int n) {
 }
 
 // ESC [ n ~ (and rxvt's ESC [ n $ for Shift, ^ and @ for Ctrl).
-int tilde_key(int n, bool shift) {
+int tilde_key(int n, bool shift, bool ctrl) {
   int f = -1;
   if (n >= 11 && n <= 15) f = n - 11;
   if (n >= 17 && n <= 21) f = n - 17 + 5;
@@ -44,7 +44,7 @@ int tilde_key(int n, bool shift) {
     case 2: return HK_INS;
     case 3: return HK_DEL;
     case 4:
-    case 8: return HK_HELP;  // End
+    case 8: return ctrl ? HK_SHIFT_HOME : HK_HELP;  // End; Ctrl+End is the end of the text
     case 5: return HK_ROLL_DOWN;  // Page Up
     case 6: return HK_ROLL_UP;    // Page Down
     default: return -1;
@@ -52,7 +52,7 @@ int tilde_key(int n, bool shift) {
 }
 
 // The letter finals of CSI and SS3 sequences.
-int letter_key(unsigned char final, bool shift) {
+int letter_key(unsigned char final, bool shift, bool ctrl) {
   switch (final) {
     case 'A': return HK_UP;
     case 'B': return HK_DOWN;
@@ -63,7 +63,7 @@ int letter_key(unsigned char final, bool shift) {
     case 'c': return HK_RIGHT;
     case 'd': return HK_LEFT;
     case 'H': return shift ? HK_SHIFT_HOME : HK_HOME;
-    case 'F': return HK_HELP;  // End
+    case 'F': return ctrl ? HK_SHIFT_HOME : HK_HELP;  // End; Ctrl+End is the end of the text
     case 'P':
     case 'Q':
     case 'R':
@@ -94,6 +94,7 @@ void read_params(const unsigned char* p, std::size_t len, int* first, int* modif
 }
 
 bool shift_in(int modifier) { return modifier > 1 && ((modifier - 1) & 1); }
+bool ctrl_in(int modifier) { return modifier > 1 && ((modifier - 1) & 4); }
 
 // ESC [ ...: returns the bytes used, 0 when incomplete.
 int parse_csi(const unsigned char* buf, std::size_t n, KeyEvent* events, int* count) {
@@ -117,11 +118,11 @@ int parse_csi(const unsigned char* buf, std::size_t n, KeyEvent* events, int* co
   int key = -1;
   if (plain) {
     if (final == '~' || final == '$' || final == '^' || final == '@')
-      key = tilde_key(first, final == '$' || shift_in(modifier));
+      key = tilde_key(first, final == '$' || shift_in(modifier), final == '^' || final == '@' || ctrl_in(modifier));
     else if (final == 'Z')
       events[(*count)++] = byte_key(0x09, false);  // Shift+Tab
     else
-      key = letter_key(final, shift_in(modifier));
+      key = letter_key(final, shift_in(modifier), ctrl_in(modifier));
   }
   if (key >= 0) events[(*count)++] = host_key(key);
   return static_cast<int>(i + 1);
@@ -134,7 +135,7 @@ int parse_ss3(const unsigned char* buf, std::size_t n, KeyEvent* events, int* co
   if (i >= n) return 0;
   unsigned char final = buf[i];
   int modifier = i > 2 ? buf[i - 1] - '0' : 1;
-  int key = letter_key(final, shift_in(modifier));
+  int key = letter_key(final, shift_in(modifier), ctrl_in(modifier));
   if (key >= 0) {
     events[(*count)++] = host_key(key);
   } else if (final == 'M') {

@@ -171,3 +171,16 @@ void text_top() {
   s->top_record = s->first;
   s->current = s->first;
 }
+
+void text_bottom() {
+  TextSlot* s = current_slot;
+  s->cursor_line = s->line_count;
+  s->current = s->last;
+  s->top_line = s->line_count;
+  s->top_record = s->last;
+  for (LineNo k = 0; k < window_height - 2 && s->top_line > 1; ++k) {
+    s->top_line--;
+    s->top_record = s->top_record->prev;
+  }
+  fit_column();
+}

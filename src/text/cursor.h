@@ -12,6 +12,10 @@ void char_right();
 void page_up();
 void page_down();
 void text_top();
+// The last record, column fitted as after a vertical move, the window moved
+// so that the last record stands on its bottom row (or record 1 at the top
+// when the whole text fits).
+void text_bottom();
 
 // Column 1 of the next record, scrolling the window one row when the cursor
 // would leave its bottom. The current record must have a successor.

@@ -154,8 +154,10 @@ TEST_F(CommandLoopTest, ProgrammedKeys) {
       {"ROLL UP pages down", many, 1, 1, {code(0x35)}, many, 23, 1, 0},
       {"ROLL DOWN after ROLL UP", many, 1, 1, {code(0x35), code(0x36)}, many, 1, 1, 0},
       {"HOME goes to the top", many, 30, 1, {code(0x3D)}, many, 1, 1, 0},
-      {"F7, shifted keys, HELP, SHIFT+HOME do nothing", "abc$|", 1, 2,
-       {code(0x27), code(0x2B), code(0x34), code(0x3E), code(0x3F)}, "abc$|", 1, 2, 0},
+      {"SHIFT+HOME goes to the bottom", many, 3, 1, {code(0x3F)}, many, 61, 1, 0},
+      {"SHIFT+HOME then HOME", many, 3, 1, {code(0x3F), code(0x3D)}, many, 1, 1, 0},
+      {"F7, shifted keys, HELP do nothing", "abc$|", 1, 2, {code(0x27), code(0x2B), code(0x34), code(0x3E)},
+       "abc$|", 1, 2, 0},
       {"F6 and F8 to F10 without their commands do nothing", "abc$|", 1, 2,
        {code(0x26), code(0x28), code(0x29), code(0x2A)}, "abc$|", 1, 2, 0},
   };

@@ -265,11 +265,13 @@ TEST(StartupProcess, HostOptions) {
   RunResult help = run_program(dir.path, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--drive=L:DIR"), std::string::npos);
+  EXPECT_NE(help.out.find("version " SEKIRA_VERSION "."), std::string::npos) << help.out;
   RunResult ja = run_program(dir.path, {"--help"}, {"LANG=ja_JP.UTF-8"});
   EXPECT_NE(ja.out.find("使い方"), std::string::npos);
+  EXPECT_NE(ja.out.find("バージョン " SEKIRA_VERSION), std::string::npos) << ja.out;
   RunResult version = run_program(dir.path, {"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out.rfind("sekira ", 0), 0u);
+  EXPECT_EQ(version.out, "sekira " SEKIRA_VERSION "\n");
   RunResult unknown = run_program(dir.path, {"--bogus", "a.txt"});
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_EQ(unknown.out, "");

@@ -306,7 +306,9 @@ TEST_F(TextWindowTest, PositionFieldsAndLargeLineNumbers) {
       {1, 1, " 01 \x8ds 00001 "},
       {80, 65535, " 80 \x8ds 65535 "},
       {12, 99999, " 12 \x8ds 99999 "},
-      {12, 123456, " 12 \x8ds 123456"},
+      {12, 100000, " 12 \x8ds100000 "},
+      {12, 123456, " 12 \x8ds123456 "},
+      {12, 999999, " 12 \x8ds999999 "},
       {3, 1234567, " 03 \x8ds1234567"},
   };
   for (const Case& c : cases) {
@@ -328,8 +330,9 @@ TEST_F(TextWindowTest, ShorterLineNumberLeavesNoDigitOfALongerOneBehind) {
     LineNo line;
     std::string shown;  // columns 8-14
   } steps[] = {
-      {1234567, "1234567"}, {123456, " 123456"}, {99999, " 99999 "},
-      {42, " 00042 "},      {7654321, "7654321"}, {100000, " 100000"},
+      {1234567, "1234567"}, {123456, "123456 "}, {99999, " 99999 "},
+      {42, " 00042 "},      {7654321, "7654321"}, {100000, "100000 "},
+      {1000000, "1000000"}, {99999, " 99999 "},
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.line);

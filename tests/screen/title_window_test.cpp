@@ -35,7 +35,11 @@ TEST_F(TitleWindowTest, ShowsItsLinesInsideAFrame) {
   EXPECT_EQ(row_text(10, 15, 50), std::string(19, ' ') + "\x81uSEKIRA\x81v" + std::string(21, ' '));
   EXPECT_NE(row_text(11, 15, 50).find("the SEKIRA authors"), std::string::npos);
   EXPECT_NE(row_text(12, 15, 50).find("MIT License"), std::string::npos);
-  EXPECT_EQ(row_text(13, 15, 50), std::string(18, ' ') + "Version 2.31d" + std::string(19, ' '));
+  // The version line shows the build's one version, centred; at 2.31d it
+  // is "Version 2.31d" from column 18.
+  const std::string version = "Version " SEKIRA_VERSION;
+  const int left = (50 - static_cast<int>(version.size())) / 2;
+  EXPECT_EQ(row_text(13, 15, 50), std::string(left, ' ') + version + std::string(50 - left - version.size(), ' '));
   EXPECT_EQ(row_text(14, 14, 52), "\x9a" + std::string(50, '\x95') + "\x9b");
   EXPECT_EQ(attr_at(40, 10), 0xC1);
   EXPECT_EQ(attr_at(14, 7), 0xC1);

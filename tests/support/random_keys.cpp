@@ -83,16 +83,16 @@ class Generator {
       k.bytes = {idle[below(6)]};
       k.ctrl = 1;
     } else if (r < 87) {
-      static const int arrows[] = {0x39, 0x3A, 0x3B, 0x3C, 0x39, 0x3A, 0x3B, 0x3C, 0x35, 0x36, 0x3D};
-      k.bytes = {0x1C, static_cast<unsigned char>(arrows[below(11)])};
+      static const int arrows[] = {0x39, 0x3A, 0x3B, 0x3C, 0x39, 0x3A, 0x3B, 0x3C, 0x35, 0x36, 0x3D, 0x3F};
+      k.bytes = {0x1C, static_cast<unsigned char>(arrows[below(12)])};
       k.movement = true;
     } else if (r < 90) {
       k.bytes = {0x1C, 0x38};  // DEL
     } else if (r < 91) {
       k.bytes = {0x1C, 0x37};  // INS
     } else if (r < 92) {
-      static const int idle[] = {0x27, 0x2B, 0x30, 0x34, 0x3E, 0x3F, 0x26, 0x28, 0x29, 0x2A};
-      k.bytes = {0x1C, static_cast<unsigned char>(idle[below(10)])};
+      static const int idle[] = {0x27, 0x2B, 0x30, 0x34, 0x3E, 0x26, 0x28, 0x29, 0x2A};
+      k.bytes = {0x1C, static_cast<unsigned char>(idle[below(9)])};
     } else if (r < 93) {
       k.toggle = 1 + below(2);
     } else if (r < 100) {

@@ -88,6 +88,12 @@ TEST(TerminalKeys, EditingKeys) {
       {"\x1b[H\x1bOH\x1b[1~\x1b[7~", {k(HK_HOME), k(HK_HOME), k(HK_HOME), k(HK_HOME)}},
       {"\x1b[1;2H\x1b[7$\x1b[1;2~", {k(HK_SHIFT_HOME), k(HK_SHIFT_HOME), k(HK_SHIFT_HOME)}},
       {"\x1b[F\x1bOF\x1b[4~\x1b[8~", {k(HK_HELP), k(HK_HELP), k(HK_HELP), k(HK_HELP)}},  // End
+      {"\x1b[1;2F\x1b[8$\x1b[4;2~", {k(HK_HELP), k(HK_HELP), k(HK_HELP)}},  // Shift+End is End
+      // Ctrl+End, the end of the text as other editors have it: SHIFT+HOME/CLR
+      {"\x1b[1;5F\x1b[1;6F\x1bO5F\x1b[8^\x1b[8@\x1b[4;5~\x1b[8;5~",
+       {k(HK_SHIFT_HOME), k(HK_SHIFT_HOME), k(HK_SHIFT_HOME), k(HK_SHIFT_HOME), k(HK_SHIFT_HOME),
+        k(HK_SHIFT_HOME), k(HK_SHIFT_HOME)}},
+      {"\x1b[1;5H\x1b[7^\x1b[1;3F", {k(HK_HOME), k(HK_HOME), k(HK_HELP)}},  // Ctrl+Home, Alt+End
       {"\x1b[Z", {b(0x09)}},
       {"\x1b[99~\x1b[?1;2c", {}},  // unknown keys and reports are dropped
   };

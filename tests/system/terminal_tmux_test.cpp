@@ -242,4 +242,32 @@ TEST_F(TerminalInTmux, KeysTypedWhileTheTerminalIsTooSmallAreDroppedWithABeep) {
   ASSERT_TRUE(wait_for("END-RC=0")) << screen();
 }
 
+// The bottom of a long text in one key press, from either PC key: the status
+// row names the last record and the window shows it, then HOME/CLR (Home)
+// goes back to the top.
+TEST_F(TerminalInTmux, ShiftHomeAndCtrlEndReachTheLastLineOfALongText) {
+  {
+    std::ofstream out(dir / "a.txt", std::ios::binary);
+    for (int i = 1; i <= 100000; ++i) out << "line " << i << "\r\n";
+    out << "the very end";
+  }
+  std::string script = "cd " + shell_quoted(dir.string()) + " && HOME=" + shell_quoted(dir.string()) + " SEKIRA=" +
+                       shell_quoted(dir.string()) + " " + shell_quoted(binary) + " -s a.txt; echo END-RC=$?; sleep 60";
+  run(tmux + "new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
+  const std::string line = "\xe8\xa1\x8c";  // 行
+  ASSERT_TRUE(wait_for_all({line + " 00001 ", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+  for (const char* key : {"S-Home", "C-End"}) {
+    SCOPED_TRACE(key);
+    keys(key);
+    ASSERT_TRUE(wait_for_all({line + "100001 ", "line 99979", "the very end"})) << screen();
+    EXPECT_EQ(screen().find("line 99978"), std::string::npos) << "the last record on the bottom row:\n" << screen();
+    keys("Home");
+    ASSERT_TRUE(wait_for_all({line + " 00001 ", "line 1\xe2\x86\x93"})) << screen();  // line 1↓
+  }
+  keys("F5");
+  ASSERT_TRUE(wait_for("E/")) << screen();
+  keys("e");
+  ASSERT_TRUE(wait_for("END-RC=0")) << screen();
+}
+
 }  // namespace

@@ -203,6 +203,70 @@ TEST_F(CursorTest, TextTop) {
   EXPECT_SLOT_OK(*current_slot);
 }
 
+// The bottom of the text: the last record, the column fitted as after a
+// vertical move, the last record on the window's bottom row (row N - 1).
+TEST_F(CursorTest, TextBottom) {
+  std::string lines;
+  for (int i = 0; i < 59; ++i) lines += "x$|";
+  struct Case {
+    const char* what;
+    std::string text;
+    LineNo window;  // window_height
+    int free_mode;
+    LineNo line;
+    int column;
+    LineNo want_line;
+    int want_column;
+    LineNo want_top;
+  } cases[] = {
+      {"bound: onto the empty last record", lines + "", 24, 0, 1, 5, 60, 1, 38},
+      {"bound: onto a short last record lands on its last byte", lines + "abc", 24, 0, 3, 40, 60, 3, 38},
+      {"free: the column stays", lines + "abc", 24, 1, 3, 40, 60, 40, 38},
+      {"split window: eleven text rows", lines + "abc", 12, 0, 1, 2, 60, 2, 50},
+      {"onto the second half of a double-byte character", lines + "abcd" + kDb + "e", 24, 0, 1, 6, 60, 5, 38},
+      {"into a tab", lines + "ab~~~~~~x", 24, 0, 1, 6, 60, 1, 38},
+      {"free: column 80 behind a full continued record", lines + rep(80, 'z') + "+|q", 24, 1, 1, 80,
+       61, 80, 39},
+      {"a text that fits keeps record 1 at the top", "abc$|def$|gh", 24, 0, 1, 3, 3, 2, 1},
+      {"one record more than the rows", lines.substr(0, 3 * 23) + "z", 24, 0, 1, 1, 24, 1, 2},
+      {"as many records as the rows", lines.substr(0, 3 * 22) + "z", 24, 0, 5, 1, 23, 1, 1},
+      {"on the last record already", "abc$|def", 24, 0, 2, 2, 2, 2, 1},
+      {"a text of one empty record", "", 24, 0, 1, 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_height = c.window;
+    build_text(0, c.text);
+    current_slot->free_mode = static_cast<int16_t>(c.free_mode);
+    place_cursor(c.line, c.column);
+    text_bottom();
+    EXPECT_EQ(current_slot->cursor_line, c.want_line);
+    EXPECT_EQ(current_slot->cursor_column, c.want_column);
+    EXPECT_EQ(current_slot->top_line, c.want_top);
+    EXPECT_EQ(current_slot->current, current_slot->last);
+    EXPECT_EQ(current_slot->top_record, record_at(*current_slot, c.want_top));
+    EXPECT_SLOT_OK(*current_slot);
+    EXPECT_EQ(cursor_problem(*current_slot), "");
+  }
+}
+
+// From the bottom the way back is the one the top offers: HOME again gives
+// the text as it was loaded.
+TEST_F(CursorTest, TextBottomThenTop) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line$|";
+  build_text(0, text);
+  place_cursor(40, 3);
+  text_bottom();
+  EXPECT_EQ(current_slot->cursor_line, 101);
+  EXPECT_EQ(current_slot->top_line, 79);
+  text_top();
+  EXPECT_EQ(current_slot->cursor_line, 1);
+  EXPECT_EQ(current_slot->top_line, 1);
+  EXPECT_EQ(current_slot->top_record, current_slot->first);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
 TEST(SjisPosition, ScansFromTheStart) {
   const unsigned char a[] = {0x82, 0xA0, 0x41};
   EXPECT_TRUE(sjis_lead_at(a, 0));
