@@ -413,8 +413,12 @@ std::string random_file(std::mt19937& rng, const Alphabet& a, int max_lines, int
 TEST_F(SearchTest, ReplaceAllAgreesWithThePlainModelOfTheSavedFile) {
   Drive d;
   std::mt19937 rng(77);
-  for (int round = 0; round < 400; ++round) {
-    const Alphabet& a = round % 2 ? with_tabs : with_kanji;
+  Alphabet mixed = with_kanji;
+  mixed.pieces.insert(mixed.pieces.end(), with_tabs.pieces.begin(), with_tabs.pieces.end());
+  for (int round = 0; round < 600; ++round) {
+    // Kanji in front of tabs on long lines, where a deletion once doubled
+    // a tab, in one round of three.
+    const Alphabet& a = round % 3 == 0 ? with_tabs : round % 3 == 1 ? with_kanji : mixed;
     std::string file = random_file(rng, a, 5, 240);
     int tab_width = 1 + static_cast<int>(rng() % 10);
     std::string s = a.strings[rng() % a.strings.size()];
