@@ -171,7 +171,7 @@ int ask_drive(uint16_t attr) {
   return menu_select(33, 13, items, ITEM_WIDTH, 1, d < 8 ? d : 8, d, attr, 1);
 }
 
-enum { NAME_EMPTY = 1 };
+enum { NAME_EMPTY = 101 };  // apart from every result of select_file
 
 // The name window over the path window. 0 with `result` filled, NAME_EMPTY
 // when nothing was typed, -1 no window, SELECT_NAME_TOO_LONG.
