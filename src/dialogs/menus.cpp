@@ -20,6 +20,7 @@ struct Menu {
   int row;  // selection, counted over all rows
   int column;
   int top;  // first visible row
+  void (*highlighted)(int number);  // may be null
 };
 
 const char* const EMPTY_ITEM = "";
@@ -53,6 +54,11 @@ void draw_item(const Menu& m, uint16_t attr) {
   view_locate(m.column * (m.item_width + 1), m.row - m.top);
   put_field(item_text(m, m.row * m.columns + m.column), 0, m.item_width);
   view_set_attr(m.attr);
+  if (attr != m.attr && m.highlighted) {
+    ScreenView* menu_view = view_current();
+    m.highlighted(m.row * m.columns + m.column);
+    view_select(menu_view);
+  }
 }
 
 void update_marks(const Menu& m) {
@@ -190,13 +196,19 @@ int run_menu(int x, int y, Menu& m) {
 
 int menu_select(int x, int y, const char* const* items, int item_width, int columns, int visible_rows, int rows,
                 uint16_t attr, int letters) {
-  Menu m{items, nullptr, item_width, columns, visible_rows, rows, attr, letters, 0, 0, 0};
+  Menu m{items, nullptr, item_width, columns, visible_rows, rows, attr, letters, 0, 0, 0, nullptr};
   return run_menu(x, y, m);
 }
 
 int list_select(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,
                 uint16_t attr, int letters) {
-  Menu m{nullptr, first, item_width, columns, visible_rows, rows, attr, letters, 0, 0, 0};
+  Menu m{nullptr, first, item_width, columns, visible_rows, rows, attr, letters, 0, 0, 0, nullptr};
+  return run_menu(x, y, m);
+}
+
+int list_select_watched(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,
+                        uint16_t attr, int letters, void (*highlighted)(int number)) {
+  Menu m{nullptr, first, item_width, columns, visible_rows, rows, attr, letters, 0, 0, 0, highlighted};
   return run_menu(x, y, m);
 }
 

@@ -20,6 +20,11 @@ int menu_select(int x, int y, const char* const* items, int item_width, int colu
 // The same over a list; numbers past the end of the list are empty items.
 int list_select(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,
                 uint16_t attr, int letters);
+// list_select telling `highlighted` the number (from 0) of each item it
+// highlights, the first one included, after the item is drawn; the
+// current view is the menu's again when it returns.
+int list_select_watched(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,
+                        uint16_t attr, int letters, void (*highlighted)(int number));
 
 // "Y/ は  い" / "N/ いいえ" at x, y: 1 yes, 0 no, -1 ESC or no window.
 int ask_yes_no(int x, int y, uint16_t attr);

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "frame/errors.h"
+#include "frame/file_commands.h"
 #include "frame/menu_commands.h"
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
@@ -16,7 +17,6 @@
 
 int16_t quit_flag = 0;
 void (*region_key_command[5])() = {};
-int (*open_first_text)(int slot) = nullptr;
 
 namespace {
 
@@ -176,8 +176,7 @@ void command_loop() {
   // From here on the texts hold the user's edits.
   set_hangup_handler(rescue_modified_texts);
   if (text_count == 0) {
-    if (!open_first_text) return;
-    int rc = open_first_text(0);
+    int rc = load_command(0);
     if (rc == 1) report_error();
     if (rc != 0 || !slots[0].first) return;
     text_count = 1;

@@ -26,8 +26,3 @@ void dispatch_key(int byte, int ctrl);
 // nothing.
 extern void (*region_key_command[5])();
 
-// The command that opens a text when the loop starts with none: 0 done
-// (slot 0 may still be empty when the user cancelled), 1 failed with
-// error_code set, 2 stopped by a DOS critical error. Installed by the file
-// commands; while empty, the loop returns at once without a text.
-extern int (*open_first_text)(int slot);

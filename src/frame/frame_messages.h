@@ -68,3 +68,11 @@ constexpr char MSG_SAVE_SURE[] = "本当にセーブしてもよいですか？"
 constexpr char MSG_PRINTING[] = "印刷中";
 // Printed before the shell starts.
 constexpr char MSG_SHELL_NOTICE[] = "exit コマンドでエディタに戻ります";
+
+// The file commands: the prompt above the file selector, and the notice
+// while a file is read.
+constexpr char MSG_LOAD_PROMPT[] = "編集するファイルを選択してください";
+constexpr char MSG_SAVE_AS_PROMPT[] = "保存するファイルを選択してください";
+constexpr char MSG_INSERT_READ_PROMPT[] = "挿入読みするファイルを選択してください";
+constexpr char MSG_APPEND_PROMPT[] = "アペンドするファイルを選択してください";
+constexpr char MSG_READING[] = "読み込み中";

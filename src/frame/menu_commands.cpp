@@ -5,6 +5,7 @@
 #include "files/writer.h"
 #include "frame/command_loop.h"
 #include "frame/errors.h"
+#include "frame/file_commands.h"
 #include "frame/frame_messages.h"
 #include "frame/save_questions.h"
 #include "keyboard/key_codes.h"
@@ -49,6 +50,16 @@ bool open_notice(int x, int y, int width, const char* text) {
   return true;
 }
 
+// A command that replaces or extends the current text, after the save
+// question; ESC there cancels it.
+void replace_current_command(int (*command)(int slot)) {
+  int asked = ask_save_if_modified(current_text);
+  if (asked == 0) asked = command(current_text);
+  else if (asked == SAVE_QUESTION_CANCELLED) return;
+  report_result(asked);
+  if (asked == 0) draw_status_line(current_text);
+}
+
 void draw_all_texts() {
   for (int i = 0; i < text_count; ++i) {
     draw_status_line(i);
@@ -84,11 +95,11 @@ void text_menu() {
   switch (run_menu(11, 29, MSG_TEXT_ITEMS)) {
     case 1: save_current_command(); break;
     case 4: save_all_command(); break;
+    case 2: report_result(save_as_command(current_text)); break;
+    case 3: replace_current_command(load_command); break;
+    case 5: replace_current_command(append_command); break;
+    case 6: replace_current_command(insert_read_command); break;
     case 7: print_current_command(); break;
-    case 2:
-    case 3:
-    case 5:
-    case 6: not_available(); break;
     default: break;
   }
 }
@@ -146,9 +157,13 @@ int window_open() {
     beep();
     return 0;
   }
-  // Opening a second text needs the file selector and the load command,
-  // which the editor does not have yet.
-  not_available();
+  if (load_command(1) == 1) return 1;
+  if (!slots[1].first) return 0;  // cancelled, or stopped by a critical error
+  current_text = 1;
+  current_slot = &slots[1];
+  text_count = 2;
+  if (split_display) window_height = 12;
+  draw_status_line(1);
   return 0;
 }
 

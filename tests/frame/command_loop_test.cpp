@@ -11,6 +11,7 @@
 #include "screen/popup.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
+#include "system/host_fixture.h"
 #include "system/console.h"
 #include "system/keys.h"
 #include "system/video.h"
@@ -247,23 +248,22 @@ TEST_F(CommandLoopTest, EscAtAnExitQuestionKeepsTheEditorRunning) {
   }
 }
 
-TEST_F(CommandLoopTest, LoopWithoutAnyTextReturns) {
-  text_count = 0;
-  open_first_text = nullptr;
-  command_loop();
-  SUCCEED() << "returned without a text";
-  int calls = 0;
-  static int* counter;
-  counter = &calls;
-  open_first_text = [](int) {
-    ++*counter;
-    return 0;  // cancelled: slot 0 stays empty
-  };
-  clear_slot(0);
-  command_loop();
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(text_count, 0);
-  open_first_text = nullptr;
+TEST_F(CommandLoopTest, LoopWithoutAnyTextReturnsWhenTheSelectorIsCancelled) {
+  TempDir dir;
+  // ESC at the pattern, or the pattern deleted
+  for (const char* keys : {"\x1B", "\x08\x08\x08\x1C\x38\x1C\x38\x1C\x38\r"}) {
+    SCOPED_TRACE(keys);
+    clear_slot(0);
+    text_count = 0;
+    std::string k = std::string(keys) + "z";
+    sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(k.data()), static_cast<int>(k.size()), 0);
+    command_loop();
+    EXPECT_EQ(text_count, 0);
+    EXPECT_EQ(slots[0].first, nullptr);
+    EXPECT_EQ(popup_stack.count, 1);
+    EXPECT_EQ(read_key(), 'z');  // nothing read after the cancel
+    sys_clear_key_queue();
+  }
 }
 
 // Where the hardware cursor stands each time the loop waits for a key: on
@@ -333,34 +333,22 @@ TEST_F(CommandLoopTest, CursorStandsOnTheCurrentWindowsCell) {
   }
 }
 
-// Starting without a text: the opening command's result decides whether the
+// Starting without a text: the load command's result decides whether the
 // loop reports, leaves quietly or edits the text it opened.
-namespace {
-int open_result;
-bool open_loads;
-
-int fake_open(int slot) {
-  if (open_loads) {
-    build_text(slot, "new$|");
-    clear_slot(1 - slot);
-  }
-  if (open_result == 1) error_code = ERR_OPEN;
-  return open_result;
-}
-}  // namespace
-
 TEST_F(CommandLoopTest, LoopWithoutATextOpensOne) {
+  TempDir dir;
+  dir.write("new.txt", "new\r\n");
+  dir.mkdir("sub");
   const struct {
     const char* what;
-    int result;
-    bool loads;
+    std::string keys;    // at the pattern prompt and in the listing
     int bells;           // the report beeps
-    int left_over;       // first key still unread after the loop
     int16_t want_count;  // text_count afterwards
   } cases[] = {
-      {"a failed open is reported, the report takes a key", 1, false, 1, 'z', 0},
-      {"a critical error ends the loop without a word", 2, false, 0, 'k', 0},
-      {"an opened text is edited", 0, true, 0, 'z', 1},
+      // The listing: 名前入力 ドライブ変更 ..\ new.txt sub\ ; the name
+      // "sub" typed names a directory.
+      {"a failed open is reported, the report takes a key", "\r\rsub\rk", 1, 0},
+      {"an opened text is edited", "\r\x1C\x3B\x1C\x3B\x1C\x3B\r", 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,28 +356,28 @@ TEST_F(CommandLoopTest, LoopWithoutATextOpensOne) {
     clear_slot(0);
     clear_slot(1);
     text_count = 0;
-    open_result = c.result;
-    open_loads = c.loads;
-    open_first_text = fake_open;
     region_key_command[0] = [] {
       current_slot->modified = 0;
       quit_flag = 1;
     };
     console_take_bells();
     // an opened text gets "k" typed into it, then F6 quits
-    std::string keys = c.loads ? "k\x1C\x26z" : "kz";
+    std::string keys = c.keys + (c.want_count ? "k\x1C\x26z" : "z");
     sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
     window_height = 12;  // the loop sets the height itself
     command_loop();
     EXPECT_EQ(console_take_bells(), c.bells);
-    EXPECT_EQ(read_key(), c.left_over);
+    EXPECT_EQ(read_key(), 'z');
     sys_clear_key_queue();
     EXPECT_EQ(text_count, c.want_count);
-    if (c.loads) {
+    EXPECT_EQ(popup_stack.count, 1);
+    if (c.want_count) {
       EXPECT_EQ(render_text(slots[0]), "knew$|");
+      EXPECT_EQ(std::string(slots[0].base_name), "new.txt");
       EXPECT_EQ(current_slot, &slots[0]);
       EXPECT_EQ(window_height, 24);
+    } else {
+      EXPECT_EQ(slots[0].first, nullptr);
     }
   }
-  open_first_text = nullptr;
 }

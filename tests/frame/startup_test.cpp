@@ -221,8 +221,10 @@ TEST(StartupProcess, MemoryCheck) {
 // Without a file nothing is open; ending there is a normal end.
 TEST(StartupProcess, NoFileNamedEndsNormally) {
   TempDir dir;
-  dir.write("keys", "<ESC>");
   for (const char* title_switch : {"-s", "-x"}) {
+    // The title window takes a key of its own; ESC then cancels the file
+    // selector offered for want of a text.
+    dir.write("keys", title_switch[1] == 's' ? "<ESC>" : "<ESC><ESC>");
     RunResult r = run_program(dir.path, {"--keys=keys", title_switch});
     EXPECT_EQ(r.exit_code, 0) << title_switch;
     EXPECT_EQ(r.out, "") << title_switch;

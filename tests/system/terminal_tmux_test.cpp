@@ -270,4 +270,42 @@ TEST_F(TerminalInTmux, ShiftHomeAndCtrlEndReachTheLastLineOfALongText) {
   ASSERT_TRUE(wait_for("END-RC=0")) << screen();
 }
 
+TEST_F(TerminalInTmux, StartedWithoutAFileTheUserChoosesOneEditsAndSavesIt) {
+  std::ofstream(dir / "notes.txt", std::ios::binary) << "first line\r\n";
+  std::ofstream(dir / "zz.txt", std::ios::binary) << "other\r\n";
+  std::string script = "cd " + shell_quoted(dir.string()) + " && HOME=" + shell_quoted(dir.string()) + " SEKIRA=" +
+                       shell_quoted(dir.string()) + " " + shell_quoted(binary) + "; echo END-RC=$?; sleep 60";
+  run(tmux + "new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
+  ASSERT_TRUE(wait_for("\xe3\x80\x8cSEKIRA\xe3\x80\x8d")) << screen();  // the title window
+  keys("Space");
+  // The pattern prompt, "*.*" offered.
+  const std::string pattern_ask = "\xe6\xa4\x9c\xe7\xb4\xa2\xe5\xaf\xbe\xe8\xb1\xa1\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4"
+                                  "\xe3\x83\xab\xe3\x82\x92\xe6\x8c\x87\xe7\xa4\xba";  // 検索対象ファイルを指示
+  ASSERT_TRUE(wait_for_all({pattern_ask, "*.*"})) << screen();
+  keys("Enter");
+  // The listing: 名前入力 ドライブ変更 ..\ notes.txt zz.txt.
+  ASSERT_TRUE(wait_for_all({"..\\", "notes.txt", "zz.txt"})) << screen();
+  keys("Right");
+  keys("Right");
+  keys("Right");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("first line")) << screen();
+  EXPECT_NE(screen().find("notes.txt"), std::string::npos) << "the status row names the file:\n" << screen();
+  keys("New-");
+  ASSERT_TRUE(wait_for("New-first line")) << screen();
+  keys("F2");
+  ASSERT_TRUE(wait_for("S/")) << screen();
+  keys("s");
+  ASSERT_TRUE(wait_for("Y/")) << screen();
+  keys("y");
+  for (int i = 0; i < 300 && slurp(dir / "notes.txt") != "New-first line\r\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(slurp(dir / "notes.txt"), "New-first line\r\n");
+  EXPECT_EQ(slurp(dir / "notes.BAK"), "first line\r\n");
+  keys("F5");
+  ASSERT_TRUE(wait_for("E/")) << screen();
+  keys("e");
+  ASSERT_TRUE(wait_for("END-RC=0")) << screen();
+}
+
 }  // namespace

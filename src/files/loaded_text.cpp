@@ -1,0 +1,84 @@
+#include "files/loaded_text.h"
+
+namespace {
+
+constexpr unsigned char CR = 0x0D;
+
+}  // namespace
+
+void release_loaded_chain() {
+  LineRec* r = loaded_first;
+  while (r) {
+    LineRec* next = r->next;
+    free_line_rec(r);
+    r = next;
+  }
+  loaded_first = loaded_last = nullptr;
+  loaded_count = 0;
+}
+
+int end_loaded_chain() {
+  LineRec* last = loaded_last;
+  if (!last || last->length == 0 || last->text[last->length - 1] != CR) return 0;
+  LineRec* empty = new_line_rec();
+  if (!empty) {
+    release_loaded_chain();
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  empty->prev = last;
+  last->next = empty;
+  loaded_last = empty;
+  loaded_count++;
+  return 0;
+}
+
+void link_loaded_before_cursor(TextSlot* s) {
+  LineRec* at = s->current;
+  LineRec* before = at->prev;
+  loaded_first->prev = before;
+  if (before) before->next = loaded_first;
+  else s->first = loaded_first;
+  loaded_last->next = at;
+  at->prev = loaded_last;
+  if (s->top_record == at) s->top_record = loaded_first;
+  s->current = loaded_first;
+  s->line_count += loaded_count;
+  if (s->region_start_line != 0) {
+    if (s->cursor_line <= s->region_start_line) {
+      s->region_start_line += loaded_count;
+      s->region_end_line += loaded_count;
+    } else if (s->cursor_line <= s->region_end_line) {
+      s->region_end_line += loaded_count;
+    }
+  }
+  loaded_first = loaded_last = nullptr;
+  loaded_count = 0;
+}
+
+int append_loaded(TextSlot* s) {
+  LineRec* end = s->last;
+  // The line break goes where the loader would have put it: after the
+  // last byte, or, after a full record, into a record of its own.
+  if (end->length == ROW_WIDTH) {
+    LineRec* cr = new_line_rec();
+    if (!cr) {
+      release_loaded_chain();
+      error_code = ERR_MEMORY;
+      return 1;
+    }
+    end->continued = 1;
+    end->next = cr;
+    cr->prev = end;
+    s->line_count++;
+    end = cr;
+  }
+  end->text[end->length++] = CR;
+  end->next = loaded_first;
+  loaded_first->prev = end;
+  s->last = loaded_last;
+  s->line_count += loaded_count;
+  loaded_first = loaded_last = nullptr;
+  loaded_count = 0;
+  return 0;
+}

@@ -1,0 +1,166 @@
+#include "frame/file_commands.h"
+
+#include <cstring>
+
+#include "config/settings.h"
+#include "dialogs/file_selector.h"
+#include "files/loaded_text.h"
+#include "files/loader.h"
+#include "files/paths.h"
+#include "files/writer.h"
+#include "frame/frame_messages.h"
+#include "screen/popup.h"
+#include "screen/text_output.h"
+#include "system/dos_files.h"
+#include "system/frontend.h"
+#include "system/sjis_text.h"
+#include "text/cursor.h"
+#include "text/text_store.h"
+
+namespace {
+
+struct Prompt {
+  int x, y, width;
+  const char* text;
+};
+
+constexpr Prompt LOAD_PROMPT = {23, 4, 34, MSG_LOAD_PROMPT};
+constexpr Prompt SAVE_AS_PROMPT = {23, 4, 34, MSG_SAVE_AS_PROMPT};
+constexpr Prompt INSERT_READ_PROMPT = {21, 4, 38, MSG_INSERT_READ_PROMPT};
+constexpr Prompt APPEND_PROMPT = {21, 4, 38, MSG_APPEND_PROMPT};
+
+// The prompt window, then the selector above it. 0 with `name` (empty when
+// the user cancelled), or 1 with error_code set.
+int choose_file(const Prompt& p, char* name) {
+  name[0] = '\0';
+  if (popup_open_framed(p.x, p.y, p.width, 1, settings.wincolor) != 0) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  put_string(sjis_text(p.text));
+  int rc = select_file(name, settings.wincolor);
+  popup_close_framed();
+  if (rc == -1) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  if (rc != 0) return 1;  // a name that does not fit: error_code is set
+  return 0;
+}
+
+// A one-row notice; false when it cannot be opened, and the command goes
+// on without it.
+bool open_notice(const char* text) {
+  if (popup_open_framed(35, 13, 10, 1, settings.wincolor) != 0) return false;
+  put_string(sjis_text(text));
+  frontend_wait_point();  // seen during a long load or save, which reads no key
+  return true;
+}
+
+// Loads `name` with tab width `tab_width` behind the reading notice.
+int load_behind_notice(const char* name, int16_t tab_width) {
+  bool notice = open_notice(MSG_READING);
+  int rc = load_text_file(name, tab_width);
+  if (notice) popup_close_framed();
+  return rc;
+}
+
+// The operations on a text's cursor work on the current text.
+struct AsCurrent {
+  TextSlot* saved = current_slot;
+  explicit AsCurrent(int slot) { current_slot = &slots[slot]; }
+  ~AsCurrent() { current_slot = saved; }
+};
+
+}  // namespace
+
+int load_command(int slot) {
+  char name[PATH_CAPACITY];
+  if (int rc = choose_file(LOAD_PROMPT, name)) return rc;
+  if (!name[0]) return 0;
+  // A directory or device is no text to edit, and a new text under its
+  // name could never be saved.
+  if (dos_file_kind(name) == DOS_KIND_OTHER) {
+    error_code = ERR_OPEN;
+    return 1;
+  }
+  // The new text is read completely before the old one goes, so that a
+  // load that fails leaves the slot as it was.
+  LineRec* first;
+  LineRec* last;
+  LineNo count;
+  if (file_exists(name)) {
+    if (int rc = load_behind_notice(name, settings.tabsize)) return rc;
+    if (end_loaded_chain() != 0) return 1;
+    first = loaded_first;
+    last = loaded_last;
+    count = loaded_count;
+    loaded_first = loaded_last = nullptr;
+    loaded_count = 0;
+  } else {
+    first = last = new_line_rec();
+    if (!first) {
+      error_code = ERR_MEMORY;
+      return 1;
+    }
+    count = 1;
+  }
+  free_slot_lines(slot);
+  TextSlot* s = &slots[slot];
+  std::strcpy(s->path, name);
+  s->base_name = s->path + file_name_offset(s->path);
+  s->first = first;
+  s->last = last;
+  s->line_count = count;
+  s->cursor_column = 1;
+  s->cursor_line = 1;
+  s->left_column = 1;
+  s->top_line = 1;
+  s->top_record = first;
+  s->current = first;
+  clear_region(s);
+  s->insert_mode = settings.insmode ? 1 : 0;
+  s->indent_mode = settings.indmode ? 1 : 0;
+  s->free_mode = settings.fremode ? 1 : 0;
+  s->tab_width = settings.tabsize;
+  s->modified = 0;
+  return 0;
+}
+
+int save_as_command(int slot) {
+  char name[PATH_CAPACITY];
+  if (int rc = choose_file(SAVE_AS_PROMPT, name)) return rc;
+  if (!name[0]) return 0;
+  TextSlot* s = &slots[slot];
+  bool notice = open_notice(MSG_WRITING);
+  int rc = save_text_file(s->first, s->line_count, name, s->tab_width);
+  if (notice) popup_close_framed();
+  return rc;
+}
+
+int insert_read_command(int slot) {
+  char name[PATH_CAPACITY];
+  if (int rc = choose_file(INSERT_READ_PROMPT, name)) return rc;
+  if (!name[0] || !file_exists(name)) return 0;
+  TextSlot* s = &slots[slot];
+  if (int rc = load_behind_notice(name, s->tab_width > 0 ? s->tab_width : 1)) return rc;
+  link_loaded_before_cursor(s);
+  {
+    AsCurrent as_current(slot);
+    fit_column();
+  }
+  s->modified = 1;
+  return 0;
+}
+
+int append_command(int slot) {
+  char name[PATH_CAPACITY];
+  if (int rc = choose_file(APPEND_PROMPT, name)) return rc;
+  if (!name[0] || !file_exists(name)) return 0;
+  TextSlot* s = &slots[slot];
+  if (int rc = load_behind_notice(name, s->tab_width > 0 ? s->tab_width : 1)) return rc;
+  if (end_loaded_chain() != 0) return 1;
+  if (append_loaded(s) != 0) return 1;
+  s->modified = 1;
+  return 0;
+}

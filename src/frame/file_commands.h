@@ -1,0 +1,24 @@
+// The commands that choose a file with the file selector and load, save,
+// insert or append it: the text menu's items, the opening of the second
+// window, and the opening of a text when the editor starts without one.
+#pragma once
+
+// Each acts on text slot `slot` and gives 0 when done (also when the user
+// cancelled or there was nothing to do), 1 when it failed (error_code set;
+// the caller shows the error report), 2 when a DOS critical error stopped
+// it (already told to the user). The save question before a command that
+// replaces or extends a text is the caller's (frame/save_questions.h).
+
+// Loads the chosen file into the slot, with the modes and the tab width of
+// the settings; a name that names no file yet gives an empty text of that
+// name, created when it is saved. When it fails the slot keeps the text it
+// had (an empty slot stays empty).
+int load_command(int slot);
+// Saves the text under the chosen name; the slot keeps its own name and
+// its modified flag.
+int save_as_command(int slot);
+// Reads the chosen file in before the cursor's line; the cursor then
+// stands on the first line read.
+int insert_read_command(int slot);
+// Appends the chosen file after the text's last line.
+int append_command(int slot);

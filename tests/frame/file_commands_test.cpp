@@ -1,0 +1,345 @@
+// The file commands over real files: load, save as, insert-read and append
+// through the file selector, the save question before them, and the second
+// window opened on a chosen file.
+#include "frame/file_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "config/settings.h"
+#include "frame/menu_commands.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "support/slot_check.h"
+#include "support/text_build.h"
+#include "system/console.h"
+#include "system/dos_path.h"
+#include "system/far_heap.h"
+#include "system/host_fixture.h"
+#include "system/keys.h"
+#include "system/std_output.h"
+#include "text/text_store.h"
+
+namespace {
+
+constexpr char SENTINEL = 0x7E;
+const std::string CR = "\r";
+const std::string ESC = "\x1B";
+
+// The pattern as offered, 名前入力, the name and RETURN.
+std::string typed(const std::string& name) { return CR + CR + name + CR; }
+
+void queue(const std::string& keys) {
+  sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
+}
+
+class FileCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    set_stdout_sink(console_write);
+    console_reset();
+    sys_clear_key_queue();
+    ASSERT_EQ(screen_setup(), 0);
+    dos_reset_drives();
+    ASSERT_EQ(dos_map_drive(2, dir.path.c_str()), 0);  // C: is the test's directory
+    clear_slot(0);
+    clear_slot(1);
+    window_height = 24;
+    split_display = 1;
+    error_code = 0;
+    console_take_bells();
+  }
+  void TearDown() override {
+    sys_clear_key_queue();
+    free_text(0);
+    free_text(1);
+    text_count = 0;
+    current_text = 0;
+    current_slot = &slots[0];
+    set_far_heap_budget(DEFAULT_FAR_HEAP);
+    dos_reset_drives();
+    screen_restore();
+    set_stdout_sink(nullptr);
+  }
+
+  // A text of `desc` in slot 0 that belongs to C:\orig.txt.
+  void text(const std::string& desc) {
+    build_text(0, desc);
+    std::strcpy(slots[0].path, "C:\\orig.txt");
+    slots[0].base_name = slots[0].path + 3;
+    text_count = 1;
+  }
+
+  // Runs `command` with `keys`, which it must read to the last.
+  int run(int (*command)(int), const std::string& keys, int slot = 0) {
+    queue(keys + SENTINEL);
+    int rc = command(slot);
+    EXPECT_EQ(read_key(), SENTINEL) << "the command read past its keys, or stopped short";
+    sys_clear_key_queue();
+    EXPECT_EQ(popup_stack.count, 1) << "a window was left open";
+    EXPECT_SLOT_OK(slots[slot]);
+    return rc;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(FileCommands, LoadReplacesTheTextWithTheChosenFile) {
+  dir.write("a.txt", "one\r\ntwo\r\n");
+  dir.write("tail.txt", "x\r\ny");
+  dir.write("tab.txt", "\tz\n");
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string want_text, want_name;
+  } cases[] = {
+      {"a file chosen in the listing", CR + "\x1C\x3B\x1C\x3B" + CR, "one$|two$|", "a.txt"},
+      {"a typed name", typed("tail.txt"), "x$|y", "tail.txt"},
+      {"a name found case-blind keeps the case it was typed in", typed("A.TXT"), "one$|two$|", "A.TXT"},
+      {"a new name gives an empty text named so", typed("new.txt"), "", "new.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    text("old$|text");
+    slots[0].modified = 1;
+    place_cursor(2, 3);
+    EXPECT_EQ(run(load_command, c.keys), 0);
+    EXPECT_EQ(render_text(slots[0]), c.want_text);
+    EXPECT_EQ(std::string(slots[0].base_name), c.want_name);
+    EXPECT_EQ(std::string(slots[0].path), "C:\\" + c.want_name);
+    EXPECT_EQ(slots[0].modified, 0);
+    EXPECT_EQ(slots[0].cursor_line, 1);
+    EXPECT_EQ(slots[0].cursor_column, 1);
+    EXPECT_EQ(slots[0].region_start_line, 0);
+  }
+  EXPECT_FALSE(dir.exists("new.txt")) << "the new file comes with its first save";
+}
+
+TEST_F(FileCommands, LoadTakesTheModesAndTabWidthOfTheSettings) {
+  dir.write("tab.txt", "\tz\n");
+  settings.insmode = 0;
+  settings.indmode = 0;
+  settings.fremode = 1;
+  settings.tabsize = 4;
+  text("old");
+  slots[0].tab_width = 8;
+  EXPECT_EQ(run(load_command, typed("tab.txt")), 0);
+  EXPECT_EQ(render_text(slots[0]), "~~~~z$|");
+  EXPECT_EQ(slots[0].insert_mode, 0);
+  EXPECT_EQ(slots[0].indent_mode, 0);
+  EXPECT_EQ(slots[0].free_mode, 1);
+  EXPECT_EQ(slots[0].tab_width, 4);
+}
+
+TEST_F(FileCommands, ALoadThatFailsOrIsCancelledKeepsTheText) {
+  dir.write("big.txt", std::string(3000, '\n'));
+  dir.mkdir("sub");
+  const struct {
+    const char* what;
+    std::string keys;
+    bool short_heap;
+    int want_rc;
+    int16_t want_error;
+  } cases[] = {
+      {"ESC at the pattern", ESC, false, 0, 0},
+      {"no memory for the file's records", typed("big.txt"), true, 1, ERR_MEMORY},
+      {"a directory's name", typed("sub"), false, 1, ERR_OPEN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    text("keep$|me");
+    slots[0].modified = 1;
+    LineRec* first = slots[0].first;
+    error_code = 0;
+    if (c.short_heap) set_far_heap_budget(far_heap_budget() - far_heap_free() + 60000);
+    EXPECT_EQ(run(load_command, c.keys), c.want_rc);
+    set_far_heap_budget(DEFAULT_FAR_HEAP);
+    EXPECT_EQ(error_code, c.want_error);
+    EXPECT_EQ(render_text(slots[0]), "keep$|me");
+    EXPECT_EQ(slots[0].first, first);
+    EXPECT_EQ(std::string(slots[0].path), "C:\\orig.txt");
+    EXPECT_EQ(slots[0].modified, 1);
+  }
+}
+
+TEST_F(FileCommands, SaveAsLeavesTheNameAndTheModifiedFlag) {
+  dir.mkdir("sub");
+  text("one$|two");
+  slots[0].modified = 1;
+  EXPECT_EQ(run(save_as_command, typed("copy.txt")), 0);
+  EXPECT_EQ(dir.read("copy.txt"), "one\r\ntwo");
+  EXPECT_EQ(std::string(slots[0].base_name), "orig.txt");
+  EXPECT_EQ(slots[0].modified, 1);
+  // A save that fails: the result and the error, nothing else changes.
+  EXPECT_EQ(run(save_as_command, typed("sub")), 1);
+  EXPECT_EQ(error_code, ERR_OPEN);
+  EXPECT_EQ(slots[0].modified, 1);
+  // Cancelled: nothing written.
+  EXPECT_EQ(run(save_as_command, ESC), 0);
+  EXPECT_FALSE(dir.exists("orig.txt"));
+}
+
+TEST_F(FileCommands, TheSaveQuestionBeforeALoad) {
+  dir.write("b.txt", "bee\r\n");
+  const struct {
+    const char* what;
+    std::string keys;  // the text menu's letter, the answer, the selector
+    bool orig_is_directory;
+    std::string want_text, want_orig;
+  } cases[] = {
+      {"yes saves, then loads", "LY" + typed("b.txt"), false, "bee$|", "mine"},
+      {"no loads without saving", "LN" + typed("b.txt"), false, "bee$|", ""},
+      {"ESC cancels the load", "L" + ESC, false, "mine", ""},
+      {"a failing save stops the load", "LY" + std::string("k"), true, "mine", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.orig_is_directory) dir.mkdir("orig.txt");
+    text("mine");
+    slots[0].modified = 1;
+    queue(c.keys + SENTINEL);
+    text_menu();
+    EXPECT_EQ(read_key(), SENTINEL);
+    sys_clear_key_queue();
+    EXPECT_EQ(popup_stack.count, 1);
+    EXPECT_EQ(render_text(slots[0]), c.want_text);
+    // The failing save's error report beeps and takes the key "k".
+    EXPECT_EQ(console_take_bells(), c.orig_is_directory ? 1 : 0);
+    if (!c.orig_is_directory) {
+      EXPECT_EQ(dir.read("orig.txt"), c.want_orig);
+    }
+    if (c.want_text == "mine") {
+      EXPECT_EQ(slots[0].modified, 1);
+    }
+    std::filesystem::remove_all(dir.host("orig.txt"));
+  }
+}
+
+TEST_F(FileCommands, InsertReadPutsTheFileBeforeTheCursorsLine) {
+  dir.write("xy.txt", "x\r\ny\r\n");
+  dir.write("open.txt", "x\r\ny");
+  const struct {
+    const char* what;
+    std::string file;
+    LineNo line, top;
+    std::string want;
+    LineNo want_top;
+  } cases[] = {
+      {"at line 1 the file's first line becomes the text's first", "xy.txt", 1, 1, "x$|y$|a$|b$|c$|d", 1},
+      {"on the window's top row below line 1", "xy.txt", 3, 3, "a$|b$|x$|y$|c$|d", 3},
+      {"in the middle of the window", "xy.txt", 3, 1, "a$|b$|x$|y$|c$|d", 1},
+      {"on the last line", "xy.txt", 4, 1, "a$|b$|c$|x$|y$|d", 1},
+      {"a file without a final line break runs into the cursor's line", "open.txt", 2, 1, "a$|x$|y|b$|c$|d", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    text("a$|b$|c$|d");
+    slots[0].top_line = c.top;
+    slots[0].top_record = record_at(slots[0], c.top);
+    place_cursor(c.line, 1);
+    EXPECT_EQ(run(insert_read_command, typed(c.file)), 0);
+    EXPECT_EQ(render_text(slots[0]), c.want);
+    EXPECT_EQ(slots[0].modified, 1);
+    EXPECT_EQ(slots[0].cursor_line, c.line) << "the cursor stands on the first inserted line";
+    EXPECT_EQ(slots[0].current->text[0], 'x');
+    EXPECT_EQ(slots[0].top_line, c.want_top);
+    EXPECT_EQ(cursor_problem(slots[0]), "");
+    EXPECT_EQ(run(save_as_command, typed("saved.txt")), 0);
+    std::string want_file = c.want;
+    std::string bytes;
+    for (char ch : want_file) bytes += ch == '$' ? std::string("\r\n") : ch == '|' ? std::string() : std::string(1, ch);
+    EXPECT_EQ(dir.read("saved.txt"), bytes);
+  }
+}
+
+TEST_F(FileCommands, InsertReadMovesTheRegion) {
+  dir.write("xy.txt", "x\r\ny\r\n");
+  const struct {
+    LineNo line;
+    LineNo want_start, want_end;
+  } cases[] = {{1, 4, 5}, {2, 4, 5}, {3, 2, 5}, {4, 2, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    text("a$|b$|c$|d");
+    TextSlot& s = slots[0];
+    s.region_start_line = 2;
+    s.region_end_line = 3;
+    s.region_start = record_at(s, 2);
+    s.region_end = record_at(s, 3);
+    LineRec* start = s.region_start;
+    LineRec* end = s.region_end;
+    place_cursor(c.line, 1);
+    EXPECT_EQ(run(insert_read_command, typed("xy.txt")), 0);
+    EXPECT_EQ(s.region_start_line, c.want_start);
+    EXPECT_EQ(s.region_end_line, c.want_end);
+    EXPECT_EQ(s.region_start, start);
+    EXPECT_EQ(s.region_end, end);
+  }
+}
+
+TEST_F(FileCommands, AppendGoesAfterTheLastLine) {
+  dir.write("xy.txt", "x\r\ny\r\n");
+  dir.write("open.txt", "x\r\ny");
+  const struct {
+    const char* what;
+    std::string before, file, want;
+  } cases[] = {
+      {"after an empty last record: one empty line between", "a$|", "xy.txt", "a$|$|x$|y$|"},
+      {"after a line without a break: that line ends first", "a", "xy.txt", "a$|x$|y$|"},
+      {"a file without a final break", "a", "open.txt", "a$|x$|y"},
+      {"after a full last record", rep(80, 'a'), "xy.txt", rep(80, 'a') + "+|$|x$|y$|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    text(c.before);
+    LineRec* first = slots[0].first;
+    EXPECT_EQ(run(append_command, typed(c.file)), 0);
+    EXPECT_EQ(render_text(slots[0]), c.want);
+    EXPECT_EQ(slots[0].modified, 1);
+    EXPECT_EQ(slots[0].current, first) << "the cursor stays";
+    EXPECT_EQ(slots[0].cursor_line, 1);
+  }
+}
+
+TEST_F(FileCommands, InsertReadAndAppendOfANameThatIsNoFileDoNothing) {
+  for (auto command : {insert_read_command, append_command}) {
+    text("a$|b");
+    EXPECT_EQ(run(command, typed("none.txt")), 0);
+    EXPECT_EQ(render_text(slots[0]), "a$|b");
+    EXPECT_EQ(slots[0].modified, 0);
+    EXPECT_EQ(run(command, ESC), 0);
+    EXPECT_EQ(render_text(slots[0]), "a$|b");
+  }
+}
+
+TEST_F(FileCommands, WindowOpenLoadsTheSecondText) {
+  dir.write("b.txt", "bee\r\n");
+  text("a");
+  // Cancelled: still one text.
+  queue(ESC + SENTINEL);
+  EXPECT_EQ(window_open(), 0);
+  EXPECT_EQ(read_key(), SENTINEL);
+  EXPECT_EQ(text_count, 1);
+  EXPECT_EQ(slots[1].first, nullptr);
+  queue(typed("b.txt") + SENTINEL);
+  EXPECT_EQ(window_open(), 0);
+  EXPECT_EQ(read_key(), SENTINEL);
+  EXPECT_EQ(text_count, 2);
+  EXPECT_EQ(current_text, 1);
+  EXPECT_EQ(current_slot, &slots[1]);
+  EXPECT_EQ(window_height, 12);
+  EXPECT_EQ(render_text(slots[1]), "bee$|");
+  EXPECT_EQ(render_text(slots[0]), "a");
+  EXPECT_SLOT_OK(slots[1]);
+  // With two texts it only beeps.
+  console_take_bells();
+  EXPECT_EQ(window_open(), 0);
+  EXPECT_EQ(console_take_bells(), 1);
+  sys_clear_key_queue();
+}
+
+}  // namespace
