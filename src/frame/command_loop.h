@@ -21,11 +21,6 @@ int command_number(int16_t key);
 // are read here with read_key.
 void dispatch_key(int byte, int ctrl);
 
-// Commands of the programmed keys F6 to F10 (index 0 = F6): the region
-// commands install themselves here at start-up; an empty entry does
-// nothing.
-extern void (*region_key_command[5])();
-
 // The command that opens a text when the loop starts with none: 0 done
 // (slot 0 may still be empty when the user cancelled), 1 failed with
 // error_code set, 2 stopped by a DOS critical error. Installed by the file

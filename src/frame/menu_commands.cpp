@@ -7,6 +7,7 @@
 #include "frame/errors.h"
 #include "frame/frame_messages.h"
 #include "frame/save_questions.h"
+#include "frame/tab_width_command.h"
 #include "keyboard/key_codes.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
@@ -108,7 +109,9 @@ void mode_menu() {
     case 2: insert_mode_command(); break;
     case 3: indent_mode_command(); break;
     case 4: free_mode_command(); break;
-    case 5: not_available(); break;
+    case 5:
+      if (change_tab_width() == 1) report_error();
+      break;
     default: break;
   }
 }

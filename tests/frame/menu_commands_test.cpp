@@ -433,7 +433,7 @@ TEST_F(MenuCommands, FunctionKeysOpenTheirMenus) {
 TEST_F(MenuCommands, ItemsOfCommandsNotYetThereBeep) {
   open_one({"abc"});
   const char* const menus[][2] = {
-      {"<F2>", "T"}, {"<F2>", "L"}, {"<F2>", "A"}, {"<F2>", "I"}, {"<F4>", "T"},
+      {"<F2>", "T"}, {"<F2>", "L"}, {"<F2>", "A"}, {"<F2>", "I"},
   };
   for (const auto& m : menus) {
     SCOPED_TRACE(std::string(m[0]) + m[1]);
