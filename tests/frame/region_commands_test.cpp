@@ -211,12 +211,14 @@ TEST_F(RegionCommands, AnEmptyHeldRegionPastesOneEmptyRecord) {
 }
 
 TEST_F(RegionCommands, TheHoldFileGoesToTheTemporaryDirectoryWhenTheCurrentOneTakesNone) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into a read-only directory";
   std::string tmp = dir_ + "/tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
   std::string work = dir_ + "/work";
   ASSERT_EQ(mkdir(work.c_str(), 0500), 0);
   ASSERT_EQ(chdir(work.c_str()), 0);
+  // The superuser writes into a read-only directory; a removed one takes
+  // no file from anyone.
+  if (geteuid() == 0) ASSERT_EQ(rmdir(work.c_str()), 0);
   const char* old = std::getenv("TMPDIR");
   std::string saved = old ? old : "";
   setenv("TMPDIR", tmp.c_str(), 1);
