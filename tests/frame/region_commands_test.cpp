@@ -5,9 +5,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -263,5 +266,39 @@ TEST_F(RegionCommands, TabWidthAnswers) {
     EXPECT_EQ(current_slot->modified, 0);
     EXPECT_EQ(popup_stack.count, 1);
     EXPECT_SLOT_OK(*current_slot);
+  }
+}
+
+// The whole program: a hold file made during the run is gone after it,
+// whether the user left with the exit command or the keys ran out.
+TEST(HoldFileLifetime, GoneWhenTheProgramEnds) {
+  const char* bin = std::getenv("SEKIRA_BIN");
+  if (!bin) GTEST_SKIP() << "SEKIRA_BIN is not set";
+  const struct {
+    const char* what;
+    const char* keys;
+    int rc;
+  } cases[] = {
+      // Held, pasted and saved, so the hold file was there.
+      {"the exit command", "<F9><F8>H<F6><F2>SY<F5>E", 0},
+      {"the keys running out", "<F9><F8>H", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char templ[] = "/tmp/sekira-holdend-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string dir = templ;
+    std::string cmd = "cd '" + dir + "' && printf 'abc\\r\\n' > a.txt && printf '%s' '" + c.keys +
+                      "' > keys && env -u COMSPEC HOME='" + dir + "' SEKIRA='" + dir + "' '" + bin +
+                      "' --keys=keys -s a.txt > /dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.rc);
+    EXPECT_EQ(hold_files(dir).size(), 0u);
+    if (c.rc == 0) {
+      std::ifstream in(dir + "/a.txt", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "abc\r\nabc\r\n");
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
   }
 }
