@@ -1,5 +1,8 @@
 #include "files/loader.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "system/text_stream.h"
 
 LineRec* loaded_first = nullptr;
@@ -19,6 +22,30 @@ void release_chain(LineRec* rec) {
 
 }  // namespace
 
+namespace {
+
+// Index of the first tab or LF in bytes[from, limit), or limit; eight bytes
+// are looked at together.
+std::size_t find_tab_or_lf(const unsigned char* bytes, std::size_t from, std::size_t limit) {
+  constexpr uint64_t ONES = 0x0101010101010101ull;
+  constexpr uint64_t HIGHS = ONES * 0x80;
+  std::size_t k = from;
+  for (; k + 8 <= limit; k += 8) {
+    uint64_t x;
+    std::memcpy(&x, bytes + k, 8);
+    const uint64_t tabs = x ^ (ONES * '\t');
+    const uint64_t lfs = x ^ (ONES * '\n');
+    // A high bit for each byte that is zero (bytes above one may be marked
+    // too, so the word is looked through byte by byte).
+    if ((((tabs - ONES) & ~tabs) | ((lfs - ONES) & ~lfs)) & HIGHS) break;
+  }
+  for (; k < limit; ++k)
+    if (bytes[k] == '\t' || bytes[k] == '\n') return k;
+  return limit;
+}
+
+}  // namespace
+
 int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
   // A width outside 1..80 would divide by zero or overrun the record; the
   // callers never pass one, this only keeps the loader safe.
@@ -28,6 +55,43 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
   int c = 0;
   bool line_end = false;
   while (j < ROW_WIDTH) {
+    // Runs of the stream's buffer are looked through for their tabs and
+    // line ends and copied at once; the byte they stop at is taken below.
+    const unsigned char* run;
+    std::size_t n = stream_plain_run(in, &run);
+    if (n > 0) {
+      const std::size_t room = static_cast<std::size_t>(ROW_WIDTH - j);
+      const std::size_t limit = n < room ? n : room;
+      // The characters before the first tab or LF that begins one (a tab or
+      // LF after a lead byte is its second byte), and not one of them past
+      // the limit. A byte that is not a lead byte always ends a character,
+      // so `base`, where one is known to begin, moves on past each such
+      // second byte.
+      std::size_t base = 0;
+      std::size_t i;
+      for (;;) {
+        i = find_tab_or_lf(run, base, limit);
+        if (i == limit || !sjis_second_at(run + base, static_cast<int>(i - base))) break;
+        base = i + 1;
+      }
+      // A lead byte whose second byte lies past the limit stays out.
+      if (i == limit && limit > base && sjis_lead_at(run + base, static_cast<int>(limit - 1 - base))) i = limit - 1;
+      std::memcpy(t + j, run, i);
+      j += static_cast<int>(i);
+      stream_take(in, i);
+      if (i == limit) continue;
+      c = run[i];
+      if (is_lead_byte(static_cast<unsigned char>(c))) {
+        if (j == ROW_WIDTH - 1) {
+          rec->length = ROW_WIDTH - 1;
+          rec->padded = 1;
+          rec->continued = 1;
+          return 0;
+        }
+        // The second byte is the first one past the run: it comes through
+        // stream_getc below.
+      }
+    }
     c = stream_getc(in);
     if (c < 0) break;
     if (c == '\n') {
@@ -57,7 +121,8 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
       // The record's end is a tab stop too: a run never passes index 79.
       int n = w - (j % w);
       if (j + n > ROW_WIDTH) n = ROW_WIDTH - j;
-      for (int k = 0; k < n; ++k) t[j++] = '\t';
+      std::memset(t + j, '\t', static_cast<std::size_t>(n));
+      j += n;
       continue;
     }
     t[j++] = static_cast<unsigned char>(c);
