@@ -1,5 +1,6 @@
 #include "files/loader.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -35,9 +36,12 @@ std::size_t find_tab_or_lf(const unsigned char* bytes, std::size_t from, std::si
     std::memcpy(&x, bytes + k, 8);
     const uint64_t tabs = x ^ (ONES * '\t');
     const uint64_t lfs = x ^ (ONES * '\n');
-    // A high bit for each byte that is zero (bytes above one may be marked
-    // too, so the word is looked through byte by byte).
-    if ((((tabs - ONES) & ~tabs) | ((lfs - ONES) & ~lfs)) & HIGHS) break;
+    // A high bit for each byte that is zero; bytes above the first such
+    // byte may be marked too, but never one below it.
+    const uint64_t hits = (((tabs - ONES) & ~tabs) | ((lfs - ONES) & ~lfs)) & HIGHS;
+    if (!hits) continue;
+    if constexpr (std::endian::native == std::endian::little) return k + std::countr_zero(hits) / 8;
+    break;
   }
   for (; k < limit; ++k)
     if (bytes[k] == '\t' || bytes[k] == '\n') return k;
