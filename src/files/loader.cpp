@@ -1,9 +1,8 @@
 #include "files/loader.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
+#include "files/byte_scan.h"
 #include "system/text_stream.h"
 
 LineRec* loaded_first = nullptr;
@@ -19,33 +18,6 @@ void release_chain(LineRec* rec) {
     free_line_rec(rec);
     rec = next;
   }
-}
-
-}  // namespace
-
-namespace {
-
-// Index of the first tab or LF in bytes[from, limit), or limit; eight bytes
-// are looked at together.
-std::size_t find_tab_or_lf(const unsigned char* bytes, std::size_t from, std::size_t limit) {
-  constexpr uint64_t ONES = 0x0101010101010101ull;
-  constexpr uint64_t HIGHS = ONES * 0x80;
-  std::size_t k = from;
-  for (; k + 8 <= limit; k += 8) {
-    uint64_t x;
-    std::memcpy(&x, bytes + k, 8);
-    const uint64_t tabs = x ^ (ONES * '\t');
-    const uint64_t lfs = x ^ (ONES * '\n');
-    // A high bit for each byte that is zero; bytes above the first such
-    // byte may be marked too, but never one below it.
-    const uint64_t hits = (((tabs - ONES) & ~tabs) | ((lfs - ONES) & ~lfs)) & HIGHS;
-    if (!hits) continue;
-    if constexpr (std::endian::native == std::endian::little) return k + std::countr_zero(hits) / 8;
-    break;
-  }
-  for (; k < limit; ++k)
-    if (bytes[k] == '\t' || bytes[k] == '\n') return k;
-  return limit;
 }
 
 }  // namespace
@@ -74,7 +46,7 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
       std::size_t base = 0;
       std::size_t i;
       for (;;) {
-        i = find_tab_or_lf(run, base, limit);
+        i = find_either_byte(run, base, limit, '\t', '\n');
         if (i == limit || !sjis_second_at(run + base, static_cast<int>(i - base))) break;
         base = i + 1;
       }

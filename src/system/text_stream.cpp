@@ -511,6 +511,39 @@ int stream_putc(TextStream* s, int c) {
   return c & 0xFF;
 }
 
+long stream_write_part(TextStream* s, const unsigned char* bytes, std::size_t n) {
+  if (!s->writing || s->error) return -1;
+  const unsigned char* p = bytes;
+  const unsigned char* const end = bytes + n;
+  while (p < end) {
+    if (s->pos == s->end) {
+      // The byte that wants the room is the last one taken.
+      if (stream_putc(s, *p) < 0) return -1;
+      return static_cast<long>(p + 1 - bytes);
+    }
+    if (*p == '\n') {
+      *s->pos++ = '\r';
+      if (s->pos == s->end) {
+        if (flush(s) != 0) return -1;
+        *s->pos++ = '\n';
+        return static_cast<long>(p + 1 - bytes);
+      }
+      *s->pos++ = '\n';
+      ++p;
+      continue;
+    }
+    // Bytes up to the next LF, as many as the buffer takes.
+    const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    std::size_t k = static_cast<std::size_t>((lf ? lf : end) - p);
+    const std::size_t room = static_cast<std::size_t>(s->end - s->pos);
+    if (k > room) k = room;
+    std::memcpy(s->pos, p, k);
+    s->pos += k;
+    p += k;
+  }
+  return static_cast<long>(n);
+}
+
 int stream_write(TextStream* s, const char* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (stream_putc(s, static_cast<unsigned char>(bytes[i])) < 0) return -1;

@@ -119,6 +119,12 @@ inline void stream_take(TextStream* s, std::size_t n) { s->pos += n; }
 int stream_putc(TextStream* s, int c);
 // Writes n bytes with the same translation. 0 done, -1 failed.
 int stream_write(TextStream* s, const char* bytes, std::size_t n);
+// Writes bytes as stream_putc would, one after the other, but stops after
+// the first byte that had to write the buffer out to the file: a caller
+// that looks after it for what a critical error left behind sees the same
+// moments as one looking after each stream_putc. The number of bytes
+// taken (at least one when n > 0), or -1 when the write failed.
+long stream_write_part(TextStream* s, const unsigned char* bytes, std::size_t n);
 
 // Non-zero once a read or write failed.
 inline int stream_error(const TextStream* s) { return s->error; }
