@@ -16,3 +16,25 @@ unsigned long long far_heap_free();
 // A block of `size` bytes, or null when the budget or the host refuses.
 void* far_alloc(std::size_t size);
 void far_free(void* block);
+
+// Blocks of one size, aligned for a pointer, carved from large host
+// blocks, for the many small ones of a text (its line records): no host
+// allocation and no header per block. A block taken counts `size` bytes against the budget, as
+// far_alloc(size) does, and a block given back is the next one taken;
+// once all are back, the host blocks go back to the host too.
+struct FarPool {
+  std::size_t size;          // bytes of each block
+  void* free_list;           // blocks given back, each holding the next
+  unsigned char* carve;      // the newest host block's first unused byte
+  unsigned char* carve_end;  // its end
+  void* chunks;              // the host blocks, each linked from its first bytes
+  std::size_t chunk_bytes;   // size of the next host block
+  std::size_t live;          // blocks taken and not given back
+};
+
+// A pool of blocks of `size` bytes, empty.
+constexpr FarPool far_pool(std::size_t size) { return FarPool{size, nullptr, nullptr, nullptr, nullptr, 0, 0}; }
+
+// A block of the pool, or null when the budget or the host refuses.
+void* far_pool_alloc(FarPool* pool);
+void far_pool_free(FarPool* pool, void* block);
