@@ -22,6 +22,7 @@
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/console.h"
+#include "system/host_fixture.h"
 #include "system/keys.h"
 #include "text/text_store.h"
 
@@ -222,14 +223,12 @@ TEST_F(RegionCommands, TheHoldFileGoesToTheTemporaryDirectoryWhenTheCurrentOneTa
   // The superuser writes into a read-only directory; a removed one takes
   // no file from anyone.
   if (geteuid() == 0) ASSERT_EQ(rmdir(work.c_str()), 0);
-  const char* old = std::getenv("TMPDIR");
-  std::string saved = old ? old : "";
-  setenv("TMPDIR", tmp.c_str(), 1);
-  build_text(0, "a$|b");
-  mark(1, 1);
-  EXPECT_EQ(hold_region(), 0);
-  if (old) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
+  {
+    EnvValue tmpdir("TMPDIR", tmp.c_str());
+    build_text(0, "a$|b");
+    mark(1, 1);
+    EXPECT_EQ(hold_region(), 0);
+  }
   EXPECT_EQ(hold_files(work).size(), 0u);
   EXPECT_EQ(hold_files(tmp).size(), 1u);
   place_cursor(2, 1);
