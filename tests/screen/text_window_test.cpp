@@ -395,6 +395,9 @@ class TextWindowCacheTest : public TextWindowTest {
  protected:
   std::mt19937 rng{20240613};
   int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  // The main window is on the pop-up stack from the screen's setup on; only
+  // the pop-ups opened here are closed.
+  int main_window_count = 0;
 
   void random_bytes(LineRec* r) {
     static const unsigned char palette[] = {'a', 'Z', ' ', '\t', '\r', 0xB1, 0xDF, 0x88, 0x9F, 0xE0};
@@ -468,7 +471,7 @@ class TextWindowCacheTest : public TextWindowTest {
   }
 
   void open_popup() {
-    if (popup_stack.count >= 4) return;
+    if (popup_stack.count >= main_window_count + 4) return;
     int w = 1 + pick(60), h = 1 + pick(15);
     if (popup_open_framed(1 + pick(78 - w), 1 + pick(23 - h), w, h, 0x81) != 0) return;
     view_locate(0, 0);
@@ -494,6 +497,7 @@ class TextWindowCacheTest : public TextWindowTest {
 };
 
 TEST_F(TextWindowCacheTest, RowsLeftAloneShowWhatAFullRedrawShows) {
+  main_window_count = popup_stack.count;
   random_text(0);
   random_text(1);
   text_count = 2;
@@ -532,7 +536,7 @@ TEST_F(TextWindowCacheTest, RowsLeftAloneShowWhatAFullRedrawShows) {
         break;
       case 10: open_popup(); break;
       case 11:
-        if (popup_stack.count > 0) popup_close_framed();
+        if (popup_stack.count > main_window_count) popup_close_framed();
         break;
       case 12: {  // a search match or a dialog writing over a text row
         int offset = cell_offset(pick(80), 1 + pick(23));
@@ -557,7 +561,7 @@ TEST_F(TextWindowCacheTest, RowsLeftAloneShowWhatAFullRedrawShows) {
     for (int w : windows) draw_text_window(w);
     ASSERT_EQ(copy_planes(), cached) << "after step kind " << what;
   }
-  while (popup_stack.count > 0) popup_close_framed();
+  while (popup_stack.count > main_window_count) popup_close_framed();
 }
 
 }  // namespace
