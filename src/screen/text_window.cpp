@@ -1,5 +1,8 @@
 #include "screen/text_window.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "config/settings.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
@@ -19,37 +22,76 @@ void begin_field(int i, int column) {
 
 void end_field() { view_set_attr(default_attr()); }
 
-void draw_row(int offset, const LineRec* r, uint16_t attr, uint16_t line_end) {
+// The cells of one record's row.
+void layout_row(uint16_t* cells, const LineRec* r, uint16_t line_end) {
   const unsigned char* t = r->text;
   int c = 0;
   while (c < ROW_WIDTH) {
     unsigned char b = t[c];
-    uint16_t cell;
     if (is_sjis_lead(b) && c + 1 < ROW_WIDTH) {
       uint16_t left = sjis_to_cell(b, t[c + 1]);
-      vram_set_char(offset, left);
-      vram_set_attr(offset, attr);
-      vram_set_char(offset + 2, left | 0x80);
-      vram_set_attr(offset + 2, attr);
-      offset += 4;
+      cells[c] = left;
+      cells[c + 1] = left | 0x80;
       c += 2;
       continue;
     }
-    if (b == 0x0D) cell = line_end;
-    else if (b == 0x09 || is_sjis_lead(b)) cell = CELL_BLANK;  // a lone lead byte in column 80 cannot pair
-    else cell = b;
-    vram_set_char(offset, cell);
-    vram_set_attr(offset, attr);
-    offset += 2;
+    if (b == 0x0D) cells[c] = line_end;
+    else if (b == 0x09 || is_sjis_lead(b)) cells[c] = CELL_BLANK;  // a lone lead byte in column 80 cannot pair
+    else cells[c] = b;
     ++c;
   }
 }
 
-void blank_row(int offset, uint16_t attr) {
-  for (int c = 0; c < ROW_WIDTH; ++c, offset += 2) {
-    vram_set_char(offset, CELL_BLANK);
-    vram_set_attr(offset, attr);
-  }
+// What the windows last drew on each screen row. A typed key changes one
+// row or a few; a row is drawn again only when what it would show differs
+// or something else (a pop-up, a dialog, a search match) has written to it
+// since: the row's stamp tells.
+struct DrawnRow {
+  bool valid;
+  bool blank;     // below the text's last record
+  bool end_mark;  // the text's last record, its mark after the bytes
+  int16_t length;
+  uint16_t attr, line_end;
+  uint64_t stamp;
+  unsigned char text[ROW_WIDTH];
+};
+DrawnRow drawn[SCREEN_ROWS];
+
+bool still_shows(const DrawnRow& d, int row, uint16_t attr) {
+  return d.valid && d.stamp == vram_row_stamp(row) && d.attr == attr;
+}
+
+void draw_record_row(int row, const LineRec* r, uint16_t attr, uint16_t line_end) {
+  DrawnRow& d = drawn[row];
+  bool last = !r->next;
+  if (still_shows(d, row, attr) && !d.blank && d.line_end == line_end && d.end_mark == last &&
+      (!last || d.length == r->length) && std::memcmp(d.text, r->text, ROW_WIDTH) == 0)
+    return;
+  uint16_t cells[ROW_WIDTH];
+  layout_row(cells, r, line_end);
+  // A full last record leaves no cell for the mark inside its row.
+  if (last && r->length < ROW_WIDTH) cells[r->length] = CELL_END_OF_TEXT;
+  vram_set_cells(row * ROW_BYTES, cells, attr, ROW_WIDTH);
+  d.valid = true;
+  d.blank = false;
+  d.end_mark = last;
+  d.length = r->length;
+  d.attr = attr;
+  d.line_end = line_end;
+  std::memcpy(d.text, r->text, ROW_WIDTH);
+  d.stamp = vram_row_stamp(row);
+}
+
+void blank_row(int row, uint16_t attr) {
+  DrawnRow& d = drawn[row];
+  if (still_shows(d, row, attr) && d.blank) return;
+  uint16_t cells[ROW_WIDTH];
+  std::fill(cells, cells + ROW_WIDTH, CELL_BLANK);
+  vram_set_cells(row * ROW_BYTES, cells, attr, ROW_WIDTH);
+  d.valid = true;
+  d.blank = true;
+  d.attr = attr;
+  d.stamp = vram_row_stamp(row);
 }
 
 }  // namespace
@@ -62,17 +104,15 @@ void draw_text_window(int i) {
   uint16_t attr = static_cast<uint16_t>(settings.txtcolor);
   uint16_t reversed = static_cast<uint16_t>(attr + ATTR_REVERSE);
   uint16_t line_end = static_cast<uint8_t>(settings.crchar);
-  int rows = window_height - 1;
-  int offset = first_text_row(i) * ROW_BYTES;
+  int first = first_text_row(i);
+  int end = std::min(first + window_height - 1, SCREEN_ROWS);
   const LineRec* r = s.top_record;
   LineNo n = s.top_line;
-  for (int k = 0; k < rows && r; ++k, offset += ROW_BYTES) {
+  for (int row = first; row < end && r; ++row) {
     bool in_region = s.region_start_line != 0 && s.region_start_line <= n && n <= s.region_end_line;
-    draw_row(offset, r, in_region ? reversed : attr, line_end);
+    draw_record_row(row, r, in_region ? reversed : attr, line_end);
     if (!r->next) {
-      // A full last record leaves no cell for the mark inside its row.
-      if (r->length < ROW_WIDTH) vram_set_char(offset + r->length * 2, CELL_END_OF_TEXT);
-      for (++k, offset += ROW_BYTES; k < rows; ++k, offset += ROW_BYTES) blank_row(offset, attr);
+      for (++row; row < end; ++row) blank_row(row, attr);
       return;
     }
     r = r->next;

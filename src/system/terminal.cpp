@@ -27,6 +27,7 @@ namespace {
 ShownCell shown[SCREEN_ROWS][SCREEN_COLUMNS];
 uint16_t shown_chars[SCREEN_ROWS][SCREEN_COLUMNS];  // the planes as last laid out
 uint8_t shown_attrs[SCREEN_ROWS][SCREEN_COLUMNS];
+uint64_t shown_stamps[SCREEN_ROWS];  // each row's video stamp when last read
 bool shown_valid = false;
 RendererCursor shown_cursor{false, -1, -1};
 int sent_attr = -1;         // SGR state of the terminal, -1 unknown
@@ -321,9 +322,15 @@ void handle_signals() {
 std::string render_frame(const RendererCursor& cursor) {
   ShownCell now[SCREEN_ROWS][SCREEN_COLUMNS];
   bool dirty[SCREEN_ROWS][SCREEN_COLUMNS];
+  bool laid_out[SCREEN_ROWS] = {};  // now[r] holds the row's new layout
+  bool row_dirty[SCREEN_ROWS] = {};
   bool any = false;
   for (int r = 0; r < SCREEN_ROWS; ++r) {
-    // A row whose cells are as they were needs no laying out.
+    // A row nobody wrote to since the last frame is as it was; one whose
+    // cells are as they were needs no laying out.
+    uint64_t stamp = vram_row_stamp(r);
+    if (shown_valid && stamp == shown_stamps[r]) continue;
+    shown_stamps[r] = stamp;
     bool same_cells = shown_valid;
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
       int off = r * ROW_BYTES + c * 2;
@@ -332,19 +339,18 @@ std::string render_frame(const RendererCursor& cursor) {
       shown_chars[r][c] = ch;
       shown_attrs[r][c] = static_cast<uint8_t>(attr);
     }
-    if (same_cells) {
-      std::memcpy(now[r], shown[r], sizeof now[r]);
-      std::memset(dirty[r], 0, sizeof dirty[r]);
-      continue;
-    }
+    if (same_cells) continue;
     layout_row(r, now[r], true);
+    laid_out[r] = true;
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
       dirty[r][c] = !shown_valid || !(now[r][c] == shown[r][c]);
-      any = any || dirty[r][c];
+      row_dirty[r] = row_dirty[r] || dirty[r][c];
     }
+    any = any || row_dirty[r];
   }
   // A changed cell of a two-cell glyph, old or new, takes its partner along.
   for (int r = 0; any && r < SCREEN_ROWS; ++r) {
+    if (!row_dirty[r]) continue;
     for (bool changed = true; changed;) {
       changed = false;
       for (int c = 0; c < SCREEN_COLUMNS; ++c) {
@@ -373,8 +379,9 @@ std::string render_frame(const RendererCursor& cursor) {
   if (any) {
     if (shown_cursor.visible) out += "\x1b[?25l";
     for (int r = 0; r < SCREEN_ROWS; ++r)
-      for (int c = 0; c < SCREEN_COLUMNS; ++c)
-        if (dirty[r][c] && now[r][c].width != 0) put_glyph(out, r, c, now[r][c]);
+      if (row_dirty[r])
+        for (int c = 0; c < SCREEN_COLUMNS; ++c)
+          if (dirty[r][c] && now[r][c].width != 0) put_glyph(out, r, c, now[r][c]);
   }
   if (cursor.visible) {
     move_to(out, cursor.row, cursor.column);
@@ -383,7 +390,8 @@ std::string render_frame(const RendererCursor& cursor) {
     out += "\x1b[?25l";
   }
   out += "\x1b[?2026l";
-  std::memcpy(shown, now, sizeof shown);
+  for (int r = 0; r < SCREEN_ROWS; ++r)
+    if (laid_out[r]) std::memcpy(shown[r], now[r], sizeof shown[r]);
   shown_valid = true;
   shown_cursor = cursor;
   return out;

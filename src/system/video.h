@@ -14,6 +14,16 @@ void vram_set_char(int offset, uint16_t cell);
 uint16_t vram_attr(int offset);
 void vram_set_attr(int offset, uint16_t attr);
 
+// `count` character cells from `offset` on, all with one attribute; cells
+// outside the planes are left alone.
+void vram_set_cells(int offset, const uint16_t* chars, uint16_t attr, int count);
+
+// Goes up with every write to screen row `row` (of the character or the
+// attribute plane; 0 for rows outside them), so that whoever drew a row can
+// tell that it still holds what was drawn there: when its stamp is as it
+// was just after drawing, nobody has written to the row since.
+uint64_t vram_row_stamp(int row);
+
 // Memory switch n (1 to 4).
 uint8_t vram_memory_switch(int n);
 void vram_set_memory_switch(int n, uint8_t value);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,187 @@ TEST_F(TextWindowTest, KeyLabelsStandAtTheirColumnsOnTheBottomRow) {
 
 TEST(KeyLabels, EveryLabelFillsSixCells) {
   for (const char* label : editor_key_labels) EXPECT_EQ(std::strlen(sjis_text(label)), 6u) << label;
+}
+
+
+// A pass that leaves rows alone must give the screen a pass drawing every
+// row would give: after each random step (edits of the records in view,
+// records added and removed, scrolling, the display split and joined, the
+// other text shown, the region, the colours and the line-end glyph, pop-ups
+// opened and closed over the window, cells written by others), the windows
+// are drawn as the editor draws them; then their rows are filled with cells
+// no pass draws, drawn again, and the planes compared.
+class TextWindowCacheTest : public TextWindowTest {
+ protected:
+  std::mt19937 rng{20240613};
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  // The main window is on the pop-up stack from the screen's setup on; only
+  // the pop-ups opened here are closed.
+  int main_window_count = 0;
+
+  void random_bytes(LineRec* r) {
+    static const unsigned char palette[] = {'a', 'Z', ' ', '\t', '\r', 0xB1, 0xDF, 0x88, 0x9F, 0xE0};
+    std::memset(r->text, ' ', ROW_WIDTH);
+    r->length = static_cast<int16_t>(pick(81));
+    for (int k = 0; k < r->length; ++k) {
+      unsigned char b = palette[pick(sizeof palette)];
+      r->text[k] = b;
+      if ((b == 0x88 || b == 0x9F || b == 0xE0) && k + 1 < r->length) r->text[++k] = static_cast<unsigned char>(0x40 + pick(0xBC));
+    }
+  }
+
+  void random_text(int i) {
+    std::vector<std::string> records(static_cast<std::size_t>(1 + pick(60)));
+    make_text(i, records);
+    for (LineRec* r = slots[i].first; r; r = r->next) random_bytes(r);
+  }
+
+  LineRec* record_near_top(int i, LineNo* n) {
+    TextSlot& s = slots[i];
+    LineRec* r = s.top_record;
+    *n = s.top_line;
+    for (int k = pick(26); k > 0 && r->next; --k, ++*n) r = r->next;
+    return r;
+  }
+
+  void add_or_remove(int i) {
+    TextSlot& s = slots[i];
+    LineNo n;
+    LineRec* r = record_near_top(i, &n);
+    if (pick(2) == 0 || s.line_count == 1) {
+      LineRec* added = new_line_rec();
+      ASSERT_NE(added, nullptr);
+      random_bytes(added);
+      added->prev = r;
+      added->next = r->next;
+      if (r->next) r->next->prev = added;
+      else s.last = added;
+      r->next = added;
+      ++s.line_count;
+      return;
+    }
+    if (r == s.top_record) {
+      if (r->next) {
+        s.top_record = r->next;
+      } else {
+        s.top_record = r->prev;
+        --s.top_line;
+      }
+    }
+    if (r->prev) r->prev->next = r->next;
+    else s.first = r->next;
+    if (r->next) r->next->prev = r->prev;
+    else s.last = r->prev;
+    if (s.current == r) s.current = s.top_record;
+    free_line_rec(r);
+    --s.line_count;
+  }
+
+  void scroll(int i) {
+    TextSlot& s = slots[i];
+    for (int k = pick(30); k > 0; --k) {
+      if (pick(2) && s.top_record->next) {
+        s.top_record = s.top_record->next;
+        ++s.top_line;
+      } else if (s.top_record->prev) {
+        s.top_record = s.top_record->prev;
+        --s.top_line;
+      }
+    }
+  }
+
+  void open_popup() {
+    if (popup_stack.count >= main_window_count + 4) return;
+    int w = 1 + pick(60), h = 1 + pick(15);
+    if (popup_open_framed(1 + pick(78 - w), 1 + pick(23 - h), w, h, 0x81) != 0) return;
+    view_locate(0, 0);
+    for (int k = pick(w * h); k > 0; --k) put_char(static_cast<unsigned char>('A' + pick(26)));
+  }
+
+  // Who is drawn, as the editor draws after a key: the current text, and
+  // now and then both windows of a split display.
+  std::vector<int> drawn_windows() {
+    if (split_display && pick(3) == 0) return {0, 1};
+    return {current_text};
+  }
+
+  // Cells no pass draws, over every row of the windows.
+  void spoil_rows(const std::vector<int>& windows) {
+    for (int i : windows)
+      for (int row = first_text_row(i); row < first_text_row(i) + window_height - 1; ++row)
+        for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+          vram_set_char(cell_offset(c, row), 0xFFFF);
+          vram_set_attr(cell_offset(c, row), 0xFFFF);
+        }
+  }
+};
+
+TEST_F(TextWindowCacheTest, RowsLeftAloneShowWhatAFullRedrawShows) {
+  main_window_count = popup_stack.count;
+  random_text(0);
+  random_text(1);
+  text_count = 2;
+  current_text = 0;
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    int i = pick(2);
+    int what = pick(15);
+    LineNo n;
+    switch (what) {
+      case 0: case 1: case 2: random_bytes(record_near_top(i, &n)); break;
+      case 3: {  // one byte, the rest of the record as it was
+        LineRec* r = record_near_top(i, &n);
+        r->text[pick(ROW_WIDTH)] = static_cast<unsigned char>(pick(256));
+        break;
+      }
+      case 4: add_or_remove(i); break;
+      case 5: scroll(i); break;
+      case 6:
+        split_display = !split_display;
+        window_height = split_display ? 12 : 24;
+        break;
+      case 7: current_text = static_cast<int16_t>(1 - current_text); break;
+      case 8:
+        if (pick(3) == 0) {
+          slots[i].region_start_line = 0;
+        } else {
+          record_near_top(i, &n);
+          slots[i].region_start_line = n;
+          slots[i].region_end_line = n + pick(10);
+        }
+        break;
+      case 9:
+        settings.txtcolor = pick(2) ? 0xC1 : 0x41;
+        settings.crchar = pick(2) ? 0x1F : 0x20;
+        break;
+      case 10: open_popup(); break;
+      case 11:
+        if (popup_stack.count > main_window_count) popup_close_framed();
+        break;
+      case 12: {  // a search match or a dialog writing over a text row
+        int offset = cell_offset(pick(80), 1 + pick(23));
+        vram_set_attr(offset, static_cast<uint16_t>(vram_attr(offset) ^ ATTR_REVERSE));
+        break;
+      }
+      case 13:
+        if (pick(2)) random_text(i);
+        break;
+      case 14: {  // a space typed at the end: only the length changes
+        LineRec* r = record_near_top(i, &n);
+        if (r->length < ROW_WIDTH && r->text[r->length] == ' ') ++r->length;
+        else if (r->length > 0) --r->length;
+        break;
+      }
+    }
+    ASSERT_LE(slots[i].top_line, slots[i].line_count);
+    std::vector<int> windows = drawn_windows();
+    for (int w : windows) draw_text_window(w);
+    PlaneCopy cached = copy_planes();
+    spoil_rows(windows);
+    for (int w : windows) draw_text_window(w);
+    ASSERT_EQ(copy_planes(), cached) << "after step kind " << what;
+  }
+  while (popup_stack.count > main_window_count) popup_close_framed();
 }
 
 }  // namespace
