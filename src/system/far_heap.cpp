@@ -35,3 +35,20 @@ void far_free(void* block) {
   in_use -= *reinterpret_cast<std::size_t*>(raw);
   std::free(raw);
 }
+
+std::size_t far_block_size(const void* block) {
+  return *reinterpret_cast<const std::size_t*>(static_cast<const unsigned char*>(block) - HEADER);
+}
+
+void far_uncount(void* block) { in_use -= far_block_size(block); }
+
+bool far_recount(void* block) {
+  std::size_t size = far_block_size(block);
+  if (size > far_heap_free()) return false;
+  in_use += size;
+  return true;
+}
+
+void far_free_uncounted(void* block) {
+  if (block) std::free(static_cast<unsigned char*>(block) - HEADER);
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "system/far_heap.h"
+#include "text/history.h"
 
 TextSlot slots[SLOT_COUNT];
 int16_t text_count = 0;
@@ -28,9 +29,13 @@ LineRec* new_line_rec() {
 
 void free_line_rec(LineRec* rec) { far_free(rec); }
 
-void clear_slot(int slot) { slots[slot].first = nullptr; }
+void clear_slot(int slot) {
+  history_clear(slot);
+  slots[slot].first = nullptr;
+}
 
 void free_slot_lines(int slot) {
+  history_clear(slot);
   LineRec* rec = slots[slot].first;
   slots[slot].first = nullptr;
   while (rec) {
@@ -46,6 +51,7 @@ void move_slot(int from, int to) {
   long offset = src.base_name ? src.base_name - src.path : 0;
   std::memcpy(&dst, &src, sizeof(TextSlot));
   dst.base_name = dst.path + offset;
+  history_move(from, to);
   clear_slot(from);
 }
 
