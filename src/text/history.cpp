@@ -245,8 +245,12 @@ void close_step() {
 void open(int slot, int kind) {
   History& h = histories[slot];
   TextSlot& s = slots[slot];
-  // An unmodified text is as its file: this is the state to come back to.
-  if (!s.modified) h.saved_state = h.state();
+  // An unmodified text is as its file: this is the state to come back to,
+  // and typing on must not merge into the step that led to it.
+  if (!s.modified) {
+    h.saved_state = h.state();
+    h.merge = false;
+  }
   Frame now = frame_of(s);
   if (kind == STEP_TYPING && h.merge && !h.done.empty() && h.undone.empty() && same_cursor(h.done.back().after, now)) {
     open_step = std::move(h.done.back());

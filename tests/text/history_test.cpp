@@ -1,0 +1,457 @@
+#include "text/history.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "frame/command_loop.h"
+#include "keyboard/key_codes.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "search/search.h"
+#include "support/slot_check.h"
+#include "support/text_build.h"
+#include "system/far_heap.h"
+#include "system/keys.h"
+#include "text/typing.h"
+
+namespace {
+
+struct Cursor {
+  int column;
+  LineNo line;
+  bool operator==(const Cursor& o) const { return column == o.column && line == o.line; }
+};
+
+Cursor cursor_of(const TextSlot& s) { return {s.cursor_column, s.cursor_line}; }
+
+std::string show(const Cursor& c) { return std::to_string(c.line) + ":" + std::to_string(c.column); }
+
+// One step as the model keeps it: the text and the cursor on both sides.
+struct ModelStep {
+  std::string text_before, text_after;
+  Cursor cursor_before, cursor_after;
+  long id;
+};
+
+void press(const std::vector<unsigned char>& bytes, int ctrl) {
+  sys_queue_key_bytes(bytes.data(), static_cast<int>(bytes.size()), ctrl);
+  int b = read_key();
+  dispatch_key(b, ctrl_held());
+  sys_clear_key_queue();
+}
+
+std::vector<unsigned char> code(int key) { return {KEY_PREFIX, static_cast<unsigned char>(key)}; }
+
+class Keys {
+ public:
+  explicit Keys(uint64_t seed) : rng_(seed) {}
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  int between(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng_); }
+
+  // An editing or moving key (never F7 or SHIFT+F7).
+  std::vector<unsigned char> next(int* ctrl, int cr_weight) {
+    *ctrl = 0;
+    int r = below(100 + cr_weight);
+    if (r < 35) return {static_cast<unsigned char>(between(0x20, 0x7E))};
+    if (r < 38) return {static_cast<unsigned char>(between(0xA1, 0xDF))};
+    if (r < 48) {
+      int lead = below(4) == 0 ? between(0xE0, 0xFC) : between(0x81, 0x9F);
+      int second = between(0x40, 0xFC);
+      if (second == 0x7F) second = 0x80;
+      return {static_cast<unsigned char>(lead), static_cast<unsigned char>(second)};
+    }
+    if (r < 53) return {KEY_TAB};
+    if (r < 59) return {KEY_BS};
+    if (r < 75) {
+      const int16_t moves[] = {settings.lineup, settings.charleft, settings.linedown, settings.charright,
+                               settings.pageup, settings.pagedown};
+      *ctrl = 1;
+      return {static_cast<unsigned char>(moves[below(6)])};
+    }
+    if (r < 79) {
+      *ctrl = 1;
+      return {static_cast<unsigned char>(settings.delchar)};
+    }
+    if (r < 84) {
+      *ctrl = 1;
+      return {static_cast<unsigned char>(below(2) ? settings.insline : settings.delline)};
+    }
+    if (r < 92) {
+      static const int arrows[] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_SHIFT_HOME};
+      return code(arrows[below(6)]);
+    }
+    if (r < 96) return code(KEY_DEL);
+    if (r < 100) return {static_cast<unsigned char>(between('a', 'z'))};
+    return {KEY_CR};
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+// Lines of letters and kanji (now and then in columns 79-80), some of them
+// running over several records; the tabs come from the TAB key.
+std::string random_text(Keys& g) {
+  std::string text;
+  int lines = g.between(1, 30);
+  for (int i = 0; i < lines; ++i) {
+    int n = g.below(5) == 0 ? g.between(100, 400) : g.between(0, 70);
+    std::string line;
+    int column = 0;
+    for (int j = 0; j < n; ++j) {
+      int k = g.below(10);
+      if (k < 6) {
+        line += static_cast<char>(g.between('a', 'z'));
+        column++;
+      } else if (k < 8 && column % ROW_WIDTH != ROW_WIDTH - 1) {
+        line += "<88A0>";
+        column += 2;
+      } else {
+        line += static_cast<char>(g.between('A', 'Z'));
+        column++;
+      }
+      // A full record: the line goes on in the next (its CR too).
+      if (column > 0 && column % ROW_WIDTH == 0) line += "+|";
+    }
+    text += line;
+    if (i + 1 < lines) text += "$|";
+  }
+  return text;
+}
+
+std::string state_problem(const TextSlot& s, const std::string& text, const Cursor& cursor) {
+  std::string p = slot_problem(s);
+  if (!p.empty()) return "store: " + p;
+  if (render_text(s) != text) return "text is\n  " + render_text(s) + "\nnot\n  " + text;
+  if (!(cursor_of(s) == cursor)) return "cursor at " + show(cursor_of(s)) + ", not " + show(cursor);
+  if (s.cursor_line < s.top_line || s.cursor_line > s.top_line + window_height - 2) return "cursor off the window";
+  return "";
+}
+
+// Random keys interleaved with F7 and SHIFT+F7, each undo and redo checked
+// against a plain model of the steps; at the end everything undone gives
+// the first text, everything redone the last.
+std::string run_history(uint64_t seed, int keys) {
+  Keys g(seed);
+  reset_settings();
+  split_display = 0;
+  window_height = 24;
+  free_text(0);
+  const unsigned long long baseline = far_heap_budget() - far_heap_free();
+  build_text(0, random_text(g), g.between(1, 9));
+  TextSlot& s = *current_slot;
+  s.insert_mode = static_cast<int16_t>(g.below(4) != 0);
+  s.indent_mode = static_cast<int16_t>(g.below(2));
+  s.modified = 0;
+  if (g.below(2) == 0) {
+    LineNo a = g.between(1, s.line_count);
+    LineNo b = g.between(a, s.line_count);
+    s.region_start_line = a;
+    s.region_end_line = b;
+    s.region_start = record_at(s, a);
+    s.region_end = record_at(s, b);
+  }
+  const std::string first_text = render_text(s);
+  const int cr_weight = g.below(3) == 0 ? 0 : 6;
+  std::vector<ModelStep> steps;
+  size_t done = 0;
+  long next_id = 1;
+  long saved = 0;  // the model state that is saved: 0 the first text
+  bool mergeable = false;  // the last step is typing that may go on
+  auto state = [&]() { return done == 0 ? 0 : steps[done - 1].id; };
+  std::vector<std::string> trail;
+  auto fail = [&](int k, const std::string& what) {
+    std::string t;
+    for (const std::string& x : trail) t += "  " + x + "\n";
+    return "seed " + std::to_string(seed) + ", key " + std::to_string(k) + " (tab width " +
+           std::to_string(s.tab_width) + "): " + what + "\nlast keys:\n" + t;
+  };
+  for (int k = 0; k < keys; ++k) {
+    error_code = 0;
+    int r = g.below(100);
+    if (r < 12 || r >= 97) {
+      bool redo = r >= 97 || g.below(3) == 0;
+      trail.push_back(redo ? "SHIFT+F7" : "F7");
+      std::string text_before = render_text(s);
+      Cursor cursor_before = cursor_of(s);
+      press(code(redo ? KEY_SHIFT_F7 : KEY_F7), 0);
+      mergeable = false;
+      std::string p;
+      if (!redo && done > 0) {
+        --done;
+        p = state_problem(s, steps[done].text_before, steps[done].cursor_before);
+      } else if (redo && done < steps.size()) {
+        p = state_problem(s, steps[done].text_after, steps[done].cursor_after);
+        ++done;
+      } else {
+        p = state_problem(s, text_before, cursor_before);  // a beep, nothing else
+      }
+      if (p.empty() && (s.modified != 0) != (state() != saved)) p = "modified is " + std::to_string(s.modified);
+      if (p.empty() && history_undo_steps(0) != static_cast<long>(done)) p = "undo steps disagree";
+      if (!p.empty()) return fail(k, p);
+    } else if (r < 14) {
+      // As a save does.
+      trail.push_back("save");
+      mergeable = false;
+      s.modified = 0;
+      saved = state();
+    } else {
+      int ctrl;
+      std::vector<unsigned char> bytes = g.next(&ctrl, cr_weight);
+      std::string name = ctrl ? "C-" : "";
+      for (unsigned char b : bytes) name += std::to_string(b) + " ";
+      trail.push_back(name + "at " + show(cursor_of(s)));
+      std::string text_before = render_text(s);
+      Cursor cursor_before = cursor_of(s);
+      long steps_before = history_undo_steps(0);
+      press(bytes, ctrl);
+      std::string text_after = render_text(s);
+      long now = history_undo_steps(0);
+      const bool typing = !ctrl && bytes[0] != KEY_PREFIX && bytes[0] != KEY_TAB && bytes[0] != KEY_BS &&
+                          bytes[0] != KEY_CR && bytes[0] != KEY_ESC;
+      if (typing && mergeable && done == steps.size() && cursor_before == steps[done - 1].cursor_after) {
+        // Typing goes on in the last step, even where it changed no byte
+        // (overwriting a character by itself).
+        if (now != steps_before) return fail(k, "typing on did not merge");
+        steps[done - 1].text_after = text_after;
+        steps[done - 1].cursor_after = cursor_of(s);
+      } else if (now == steps_before + 1) {
+        steps.resize(done);
+        steps.push_back({text_before, text_after, cursor_before, cursor_of(s), next_id++});
+        done++;
+        if (history_redo_steps(0) != 0) return fail(k, "a new step kept the redo steps");
+      } else if (now != steps_before) {
+        return fail(k, "the step count jumped");
+      } else if (text_after != text_before) {
+        return fail(k, "a change recorded nowhere");
+      }
+      mergeable = typing && now == static_cast<long>(done) && done > 0 &&
+                  (now == steps_before + 1 || mergeable);
+      std::string p = slot_problem(s);
+      if (!p.empty()) return fail(k, p);
+    }
+    if (trail.size() > 14) trail.erase(trail.begin());
+  }
+  // Everything undone, then everything redone.
+  while (done > 0) {
+    if (history_undo(0) != 0) return fail(keys, "an undo refused");
+    --done;
+    std::string p = state_problem(s, steps[done].text_before, steps[done].cursor_before);
+    if (!p.empty()) return fail(keys, "undoing all: " + p);
+  }
+  if (render_text(s) != first_text) return fail(keys, "not the first text");
+  if (history_undo(0) != 1) return fail(keys, "undo beyond the first step");
+  while (done < steps.size()) {
+    if (history_redo(0) != 0) return fail(keys, "a redo refused");
+    std::string p = state_problem(s, steps[done].text_after, steps[done].cursor_after);
+    ++done;
+    if (!p.empty()) return fail(keys, "redoing all: " + p);
+  }
+  if (history_redo(0) != 1) return fail(keys, "redo beyond the last step");
+  free_text(0);
+  if (history_bytes() != 0) return "history memory left: " + std::to_string(history_bytes());
+  if (far_heap_budget() - far_heap_free() != baseline) return "far heap not back at its baseline";
+  return "";
+}
+
+class History : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!popup_stack.base_view) ASSERT_EQ(screen_setup(), 0);
+    reset_settings();
+    history_enabled = true;
+    set_history_limit(DEFAULT_HISTORY_LIMIT);
+    window_height = 24;
+    split_display = 0;
+  }
+  void TearDown() override {
+    free_text(0);
+    free_text(1);
+    set_history_limit(DEFAULT_HISTORY_LIMIT);
+  }
+};
+
+TEST_F(History, UndoAndRedoAgreeWithThePlainModelOfTheSteps) {
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    std::string failure = run_history(seed, 1500);
+    ASSERT_EQ(failure, "") << "seed " << seed;
+  }
+}
+
+std::string typed(const std::string& bytes) {
+  for (unsigned char b : bytes) press({b}, 0);
+  return render_text(*current_slot);
+}
+
+TEST_F(History, TypedCharactersOnOneLineAreOneStepBrokenByAMoveOrAnotherCommand) {
+  build_text(0, "abc$|def");
+  current_slot->modified = 0;
+  typed("xyz");
+  EXPECT_EQ(history_undo_steps(0), 1);
+  press({static_cast<unsigned char>(settings.charright)}, 1);
+  typed("12");
+  EXPECT_EQ(history_undo_steps(0), 2);
+  press({KEY_TAB}, 0);
+  typed("q");
+  EXPECT_EQ(history_undo_steps(0), 4);
+  EXPECT_EQ(render_text(*current_slot), "xyza12~~qbc$|def");
+  press(code(KEY_F7), 0);
+  press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), "xyza12bc$|def");
+  EXPECT_EQ(cursor_of(*current_slot), (Cursor{7, 1}));
+  press(code(KEY_F7), 0);
+  press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), "abc$|def");
+  EXPECT_EQ(cursor_of(*current_slot), (Cursor{1, 1}));
+  EXPECT_EQ(current_slot->modified, 0) << "back at the saved state";
+  press(code(KEY_SHIFT_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), "xyzabc$|def");
+  EXPECT_EQ(current_slot->modified, 1);
+  // A new change drops what could be redone.
+  typed("!");
+  EXPECT_EQ(history_redo_steps(0), 0);
+}
+
+TEST_F(History, ModifiedFollowsTheSavedState) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;  // "t<x>" type, "u" undo, "r" redo, "s" save, "m" move
+    int modified;
+  };
+  const Case cases[] = {
+      {"undo back to the loaded text", {"ta", "m", "tb", "u", "u"}, 0},
+      {"undo past the save", {"ta", "m", "tb", "s", "u"}, 1},
+      {"undo then redo back to the save", {"ta", "s", "u", "r"}, 0},
+      {"typing after a save is a step of its own", {"ta", "s", "tb", "u"}, 0},
+      {"save after an undo, redo away", {"ta", "m", "tb", "u", "s", "r"}, 1},
+      {"saved state dropped with the redo steps", {"ta", "s", "u", "m", "tc", "u"}, 1},
+      {"a move alone changes nothing", {"m", "u"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_text(0, "abc$|def$|ghi");
+    current_slot->modified = 0;
+    for (const std::string& a : c.actions) {
+      if (a[0] == 't') typed(a.substr(1));
+      else if (a == "u") press(code(KEY_F7), 0);
+      else if (a == "r") press(code(KEY_SHIFT_F7), 0);
+      else if (a == "s") current_slot->modified = 0;
+      else if (a == "m") press(code(KEY_DOWN), 0);
+    }
+    EXPECT_EQ(current_slot->modified, c.modified);
+  }
+}
+
+TEST_F(History, CtrlYOnALongLineThenF7PutsTheRecordsBack) {
+  std::string text = "top$|";
+  for (int i = 0; i < 5; ++i) text += rep(80, static_cast<char>('a' + i)) + "+|";
+  text += "end$|last";
+  build_text(0, text);
+  place_cursor(3, 5);
+  const unsigned long long in_use = far_heap_budget() - far_heap_free();
+  for (int i = 0; i < 3; ++i) press({static_cast<unsigned char>(settings.delline)}, 1);
+  EXPECT_LT(far_heap_budget() - far_heap_free(), in_use) << "deleted records no longer count";
+  for (int i = 0; i < 3; ++i) press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), text);
+  EXPECT_EQ(cursor_of(*current_slot), (Cursor{5, 3}));
+  EXPECT_EQ(far_heap_budget() - far_heap_free(), in_use);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(History, ReplaceAllOverABigTextIsOneStep) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "the cat and the <88A0>dog sat$|";
+  text += "end";
+  build_text(0, text);
+  const unsigned long long in_use = far_heap_budget() - far_heap_free();
+  long count = 0;
+  history_begin(0, STEP_COMMAND);
+  ASSERT_EQ(replace_all("the", "a longer word", &count), 0);
+  history_end();
+  EXPECT_EQ(count, 6000);
+  const std::string after = render_text(*current_slot);
+  ASSERT_NE(after, text);
+  EXPECT_EQ(history_undo_steps(0), 1);
+  ASSERT_EQ(history_undo(0), 0);
+  EXPECT_EQ(render_text(*current_slot), text);
+  EXPECT_EQ(cursor_of(*current_slot), (Cursor{1, 1}));
+  EXPECT_SLOT_OK(*current_slot);
+  EXPECT_EQ(far_heap_budget() - far_heap_free(), in_use);
+  ASSERT_EQ(history_redo(0), 0);
+  EXPECT_EQ(render_text(*current_slot), after);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(History, TheLimitDropsTheOldestStepsFirst) {
+  build_text(0, "abc$|def$|ghi");
+  set_history_limit(2000);
+  for (int i = 0; i < 40; ++i) press({KEY_TAB}, 0);
+  long kept = history_undo_steps(0);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 40);
+  EXPECT_LE(history_bytes(), 2000u);
+  const std::string text = render_text(*current_slot);
+  for (long i = 0; i < kept; ++i) ASSERT_EQ(history_undo(0), 0);
+  EXPECT_EQ(history_undo(0), 1);
+  // What is left is the text with the oldest tabs still in it.
+  EXPECT_NE(render_text(*current_slot), "abc$|def$|ghi");
+  EXPECT_SLOT_OK(*current_slot);
+  // A single step larger than the limit forgets the history and still edits.
+  set_history_limit(100);
+  press({static_cast<unsigned char>(settings.delline)}, 1);
+  EXPECT_EQ(history_undo_steps(0), 0);
+  EXPECT_EQ(history_bytes(), 0u);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(History, UndoWithoutRoomInTheFarHeapChangesNothing) {
+  build_text(0, "one$|two$|three$|four");
+  const unsigned long long budget = far_heap_budget();
+  press({static_cast<unsigned char>(settings.delline)}, 1);
+  press({static_cast<unsigned char>(settings.delline)}, 1);
+  const std::string text = render_text(*current_slot);
+  set_far_heap_budget(budget - far_heap_free());
+  EXPECT_EQ(history_undo(0), 2);
+  EXPECT_EQ(error_code, ERR_MEMORY);
+  EXPECT_EQ(render_text(*current_slot), text);
+  set_far_heap_budget(budget);
+  EXPECT_EQ(history_undo(0), 0);
+  EXPECT_EQ(render_text(*current_slot), "two$|three$|four");
+}
+
+TEST_F(History, EachTextHasItsOwnHistoryAndAChangeOutsideAStepForgetsIt) {
+  build_text(1, "second");
+  build_text(0, "first");
+  typed("x");
+  current_text = 1;
+  current_slot = &slots[1];
+  typed("y");
+  EXPECT_EQ(history_undo_steps(0), 1);
+  EXPECT_EQ(history_undo_steps(1), 1);
+  press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(slots[1]), "second");
+  EXPECT_EQ(render_text(slots[0]), "xfirst");
+  // The text changed behind the history's back cannot be undone across.
+  current_text = 0;
+  current_slot = &slots[0];
+  type_byte('z');
+  EXPECT_EQ(history_undo_steps(0), 0);
+  EXPECT_EQ(history_undo(0), 1);
+  EXPECT_EQ(render_text(slots[0]), "xzfirst");
+}
+
+TEST_F(History, OffRecordsNothing) {
+  history_enabled = false;
+  build_text(0, "abc");
+  typed("x");
+  EXPECT_EQ(history_undo_steps(0), 0);
+  press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), "xabc");
+  history_enabled = true;
+}
+
+}  // namespace
