@@ -1,5 +1,8 @@
 #include "files/loader.h"
 
+#include <cstring>
+
+#include "files/byte_scan.h"
 #include "system/text_stream.h"
 
 LineRec* loaded_first = nullptr;
@@ -28,6 +31,43 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
   int c = 0;
   bool line_end = false;
   while (j < ROW_WIDTH) {
+    // Runs of the stream's buffer are looked through for their tabs and
+    // line ends and copied at once; the byte they stop at is taken below.
+    const unsigned char* run;
+    std::size_t n = stream_plain_run(in, &run);
+    if (n > 0) {
+      const std::size_t room = static_cast<std::size_t>(ROW_WIDTH - j);
+      const std::size_t limit = n < room ? n : room;
+      // The characters before the first tab or LF that begins one (a tab or
+      // LF after a lead byte is its second byte), and not one of them past
+      // the limit. A byte that is not a lead byte always ends a character,
+      // so `base`, where one is known to begin, moves on past each such
+      // second byte.
+      std::size_t base = 0;
+      std::size_t i;
+      for (;;) {
+        i = find_either_byte(run, base, limit, '\t', '\n');
+        if (i == limit || !sjis_second_at(run + base, static_cast<int>(i - base))) break;
+        base = i + 1;
+      }
+      // A lead byte whose second byte lies past the limit stays out.
+      if (i == limit && limit > base && sjis_lead_at(run + base, static_cast<int>(limit - 1 - base))) i = limit - 1;
+      std::memcpy(t + j, run, i);
+      j += static_cast<int>(i);
+      stream_take(in, i);
+      if (i == limit) continue;
+      c = run[i];
+      if (is_lead_byte(static_cast<unsigned char>(c))) {
+        if (j == ROW_WIDTH - 1) {
+          rec->length = ROW_WIDTH - 1;
+          rec->padded = 1;
+          rec->continued = 1;
+          return 0;
+        }
+        // The second byte is the first one past the run: it comes through
+        // stream_getc below.
+      }
+    }
     c = stream_getc(in);
     if (c < 0) break;
     if (c == '\n') {
@@ -57,7 +97,8 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
       // The record's end is a tab stop too: a run never passes index 79.
       int n = w - (j % w);
       if (j + n > ROW_WIDTH) n = ROW_WIDTH - j;
-      for (int k = 0; k < n; ++k) t[j++] = '\t';
+      std::memset(t + j, '\t', static_cast<std::size_t>(n));
+      j += n;
       continue;
     }
     t[j++] = static_cast<unsigned char>(c);

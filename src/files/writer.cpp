@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/byte_scan.h"
 #include "files/loader.h"
 #include "files/paths.h"
 #include "system/limits.h"
@@ -56,45 +57,51 @@ int save_failed(int code) {
   return 1;
 }
 
-// Hands the bytes of `count` records from `first` to `put`: a line end as
-// `line_end`; a run of tab bytes as one tab at each stop of `tab_width`, or,
-// with a width of 0, as a space a byte. Stops at the first result of `put`
-// that is not 0 and gives it back.
+// Hands the bytes of `count` records from `first` to `put`, in runs
+// (bytes, n): a line end as `line_end`; a run of tab bytes as one tab at
+// each stop of `tab_width`, or, with a width of 0, as a space a byte; the
+// other bytes as they stand, a lead byte with the byte after it. Stops at
+// the first result of `put` that is not 0 and gives it back.
 template <class Put>
 int put_records(LineRec* first, LineNo count, const char* line_end, int tab_width, Put put) {
+  static const unsigned char tab = '\t', space = ' ';
+  const int line_end_length = static_cast<int>(std::strlen(line_end));
   LineRec* rec = first;
   for (LineNo k = 0; k < count && rec; ++k, rec = rec->next) {
     const unsigned char* text = rec->text;
     const int len = record_length(rec);
-    int i = 0;
-    while (i < len) {
-      unsigned char c = text[i];
-      int r;
-      if (c == '\r') {
-        for (const char* e = line_end; *e; ++e)
-          if ((r = put(static_cast<unsigned char>(*e)))) return r;
+    int start = 0;  // the run of bytes not yet handed on
+    int base = 0;   // a character is known to begin here
+    int r;
+    for (;;) {
+      const int i = static_cast<int>(find_either_byte(text, base, len, '\r', '\t'));
+      if (i == len) break;
+      // A byte after a lead byte is that one's second byte, whatever it is;
+      // a byte that is not a lead byte always ends a character.
+      if (sjis_second_at(text + base, i - base)) {
+        base = i + 1;
+        continue;
+      }
+      if (i > start && (r = put(text + start, i - start))) return r;
+      if (text[i] == '\r') {
+        if ((r = put(reinterpret_cast<const unsigned char*>(line_end), line_end_length))) return r;
+        start = len;
         break;
       }
-      if (c == '\t' && tab_width == 0) {
-        if ((r = put(' '))) return r;
-        ++i;
-      } else if (c == '\t') {
-        if ((r = put('\t'))) return r;
-        while (i + 1 < len && text[i + 1] == '\t') {
-          ++i;
-          if (i % tab_width == 0 && (r = put('\t'))) return r;
-        }
-        ++i;
-      } else if (is_lead_byte(c)) {
-        if ((r = put(c))) return r;
-        // A lead byte that ends the record has no second byte to take along.
-        if (i + 1 < len && (r = put(text[i + 1]))) return r;
-        i += 2;
+      int at = i;
+      if (tab_width == 0) {
+        if ((r = put(&space, 1))) return r;
       } else {
-        if ((r = put(c))) return r;
-        ++i;
+        if ((r = put(&tab, 1))) return r;
+        while (at + 1 < len && text[at + 1] == '\t') {
+          ++at;
+          if (at % tab_width == 0 && (r = put(&tab, 1))) return r;
+        }
       }
+      start = base = at + 1;
     }
+    // A lead byte that ends the record has no second byte to take along.
+    if (len > start && (r = put(text + start, len - start))) return r;
   }
   return 0;
 }
@@ -103,20 +110,48 @@ int put_records(LineRec* first, LineNo count, const char* line_end, int tab_widt
 
 int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_width) {
   const int width = tab_width < 1 ? 1 : tab_width;
-  // 0 go on, else the result of the write.
-  auto put = [out](unsigned char b) -> int {
-    if (stream_putc(out, b) < 0) {
-      stream_close(out);
-      return save_failed(ERR_WRITE);
+  // The bytes are gathered and handed to the stream in large parts; after
+  // each part it takes, as after each byte, a failed write or a critical
+  // error ends the save.
+  constexpr std::size_t GATHER = 1 << 16;
+  static unsigned char gathered[GATHER];
+  std::size_t used = 0;
+  auto hand_on = [&]() -> int {
+    std::size_t at = 0;
+    while (at < used) {
+      // A critical error already raised stops the save after one byte.
+      long k = stream_write_part(out, gathered + at, critical_error_flag ? 1 : used - at);
+      if (k < 0) {
+        stream_close(out);
+        return save_failed(ERR_WRITE);
+      }
+      at += static_cast<std::size_t>(k);
+      if (critical_error_flag) {
+        stream_close(out);
+        critical_error_flag = 0;
+        return 2;
+      }
     }
-    if (critical_error_flag) {
-      stream_close(out);
-      critical_error_flag = 0;
-      return 2;
+    used = 0;
+    return 0;
+  };
+  // 0 go on, else the result of the write.
+  auto put = [&](const unsigned char* bytes, int n) -> int {
+    while (n > 0) {
+      if (used == GATHER) {
+        if (int r = hand_on()) return r;
+      }
+      std::size_t k = GATHER - used;
+      if (k > static_cast<std::size_t>(n)) k = static_cast<std::size_t>(n);
+      std::memcpy(gathered + used, bytes, k);
+      used += k;
+      bytes += k;
+      n -= static_cast<int>(k);
     }
     return 0;
   };
-  return put_records(first, count, "\n", width, put);
+  if (int r = put_records(first, count, "\n", width, put)) return r;
+  return hand_on();
 }
 
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
@@ -146,17 +181,19 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
 int print_records(LineRec* first, LineNo count) {
   critical_error_flag = 0;
 
-  auto send = [](unsigned char b) -> int {
-    if (sys_printer_put(b) != 0) {
-      sys_printer_end_job();
-      critical_error_flag = 0;
-      error_code = ERR_WRITE;
-      return 1;
-    }
-    if (critical_error_flag) {
-      sys_printer_end_job();
-      critical_error_flag = 0;
-      return 2;
+  auto send = [](const unsigned char* bytes, int n) -> int {
+    for (int i = 0; i < n; ++i) {
+      if (sys_printer_put(bytes[i]) != 0) {
+        sys_printer_end_job();
+        critical_error_flag = 0;
+        error_code = ERR_WRITE;
+        return 1;
+      }
+      if (critical_error_flag) {
+        sys_printer_end_job();
+        critical_error_flag = 0;
+        return 2;
+      }
     }
     return 0;
   };

@@ -4,6 +4,7 @@
 #include "frame/errors.h"
 #include "frame/file_commands.h"
 #include "frame/menu_commands.h"
+#include "frame/region_commands.h"
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
 #include "keyboard/key_input.h"
@@ -17,7 +18,6 @@
 #include "text/typing.h"
 
 int16_t quit_flag = 0;
-void (*region_key_command[5])() = {};
 
 namespace {
 
@@ -86,10 +86,12 @@ void code_key(int code) {
   }
   if (code >= KEY_F1 && code <= KEY_F5) {
     function_key_menu(code);
-  } else if (code >= KEY_F6 && code <= KEY_F10) {
-    if (code != KEY_F7 && region_key_command[code - KEY_F6]) region_key_command[code - KEY_F6]();
   } else {
     switch (code) {
+      case KEY_F6: paste_region(); break;
+      case KEY_F8: region_menu(); break;
+      case KEY_F9: mark_start_command(); break;
+      case KEY_F10: mark_end_command(); break;
       case KEY_ROLL_UP: page_down(); break;
       case KEY_ROLL_DOWN: page_up(); break;
       case KEY_INS: insert_mode_command(); break;

@@ -21,8 +21,3 @@ int command_number(int16_t key);
 // are read here with read_key.
 void dispatch_key(int byte, int ctrl);
 
-// Commands of the programmed keys F6 to F10 (index 0 = F6): the region
-// commands install themselves here at start-up; an empty entry does
-// nothing.
-extern void (*region_key_command[5])();
-

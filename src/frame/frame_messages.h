@@ -76,3 +76,20 @@ constexpr char MSG_SAVE_AS_PROMPT[] = "保存するファイルを選択して�
 constexpr char MSG_INSERT_READ_PROMPT[] = "挿入読みするファイルを選択してください";
 constexpr char MSG_APPEND_PROMPT[] = "アペンドするファイルを選択してください";
 constexpr char MSG_READING[] = "読み込み中";
+// The region keys and the region menu of F8.
+constexpr char MSG_NO_TEXT_FOR_REGION[] = "テキストがないときは領域指定はできません";
+constexpr char MSG_NO_REGION[] = "領域が指定されていません。\n";
+constexpr char MSG_NOTHING_HELD[] = "保存された領域は";
+constexpr char MSG_NOTHING_HELD_END[] = "ありません。\n";
+constexpr const char* MSG_REGION_ITEMS[] = {
+    "R/ 領域解消",
+    "C/ 領域内複写",
+    "D/ 領域内削除",
+    "H/ 領域内保存",
+    "S/ 領域内セーブ",
+    "P/ 領域内印刷",
+};
+
+// The mode menu's tab width command.
+constexpr char MSG_NEW_TAB_WIDTH[] = "新しいタブの桁数を入力してください";
+constexpr char MSG_CONVERTING[] = "変換中";

@@ -8,6 +8,7 @@
 #include "frame/file_commands.h"
 #include "frame/frame_messages.h"
 #include "frame/save_questions.h"
+#include "frame/tab_width_command.h"
 #include "keyboard/key_codes.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
@@ -37,8 +38,6 @@ void report_result(int result) {
   if (result == 1) report_error();
 }
 
-// Items whose commands are not part of the editor yet.
-void not_available() { beep(); }
 
 // A framed one-row window holding `text` (of the message table); false
 // when it cannot be opened.
@@ -119,7 +118,9 @@ void mode_menu() {
     case 2: insert_mode_command(); break;
     case 3: indent_mode_command(); break;
     case 4: free_mode_command(); break;
-    case 5: not_available(); break;
+    case 5:
+      if (change_tab_width() == 1) report_error();
+      break;
     default: break;
   }
 }

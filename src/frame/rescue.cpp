@@ -5,6 +5,7 @@
 #include "screen/popup.h"
 #include "system/critical.h"
 #include "system/dos_files.h"
+#include "system/hold_file.h"
 #include "system/rescue_file.h"
 #include "system/text_stream.h"
 #include "text/text_store.h"
@@ -48,5 +49,5 @@ void rescue_modified_texts() {
   if (popup_stack.base_view) screen_restore();
   for (int i = 0; i < SLOT_COUNT; ++i)
     if (modified[i]) rescue_file_report(slots[i].path, kept[i] ? names[i] : nullptr);
-  if (hold_file[0]) dos_delete(hold_file);
+  if (hold_file[0]) hold_file_delete(hold_file);
 }

@@ -17,6 +17,7 @@
 #include "system/dos_files.h"
 #include "system/far_heap.h"
 #include "system/frontend.h"
+#include "system/hold_file.h"
 #include "system/host_options.h"
 #include "system/sjis_text.h"
 #include "system/std_output.h"
@@ -109,7 +110,7 @@ void shutdown() {
   // screen steps: the screen and the user's function keys are given back here.
   if (popup_stack.base_view) screen_restore();
   for (int i = 0; i < text_count; ++i) free_slot_lines(i);
-  if (hold_file[0]) dos_delete(hold_file);
+  if (hold_file[0]) hold_file_delete(hold_file);
   set_break_check(1);
 }
 

@@ -1,7 +1,19 @@
 #include "system/far_heap.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Blocks on the free list and the unused rest of a host block are out of
+// bounds, so that the sanitizer still finds a record used after it was freed.
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
 
@@ -11,6 +23,46 @@ unsigned long long in_use = 0;
 // Each block carries its size in front, so that freeing gives back exactly
 // what was counted; 16 bytes keep the payload aligned for any record.
 constexpr std::size_t HEADER = 16;
+
+// A pool's host blocks grow from the first to the largest, so that a small
+// text takes little and a large one few host blocks.
+constexpr std::size_t FIRST_CHUNK = 64u << 10;
+constexpr std::size_t LARGEST_CHUNK = 2u << 20;
+
+// A pool block's room: its size, rounded up to keep the next one aligned
+// for a pointer (what a line record needs).
+std::size_t slot_bytes(const FarPool* pool) {
+  std::size_t n = pool->size < sizeof(void*) ? sizeof(void*) : pool->size;
+  return (n + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+}
+
+// Another host block to carve from; false when the host refuses.
+bool add_chunk(FarPool* pool) {
+  const std::size_t slot = slot_bytes(pool);
+  std::size_t bytes = pool->chunk_bytes ? pool->chunk_bytes : FIRST_CHUNK;
+  if (bytes < HEADER + slot) bytes = HEADER + slot;
+  auto* raw = static_cast<unsigned char*>(std::malloc(bytes));
+  if (!raw) return false;
+  *reinterpret_cast<void**>(raw) = pool->chunks;
+  pool->chunks = raw;
+  pool->carve = raw + HEADER;
+  pool->carve_end = raw + bytes;
+  POOL_POISON(pool->carve, bytes - HEADER);
+  if (bytes < LARGEST_CHUNK) pool->chunk_bytes = bytes * 2;
+  return true;
+}
+
+void release_chunks(FarPool* pool) {
+  for (void* c = pool->chunks; c;) {
+    void* next = *static_cast<void**>(c);
+    std::free(c);
+    c = next;
+  }
+  pool->free_list = nullptr;
+  pool->carve = pool->carve_end = nullptr;
+  pool->chunks = nullptr;
+  pool->chunk_bytes = 0;
+}
 
 }  // namespace
 
@@ -36,19 +88,46 @@ void far_free(void* block) {
   std::free(raw);
 }
 
-std::size_t far_block_size(const void* block) {
-  return *reinterpret_cast<const std::size_t*>(static_cast<const unsigned char*>(block) - HEADER);
+void* far_pool_alloc(FarPool* pool) {
+  if (pool->size > far_heap_free()) return nullptr;
+  void* block = pool->free_list;
+  if (block) {
+    POOL_UNPOISON(block, pool->size);
+    pool->free_list = *static_cast<void**>(block);
+  } else {
+    const std::size_t slot = slot_bytes(pool);
+    if (static_cast<std::size_t>(pool->carve_end - pool->carve) < slot && !add_chunk(pool)) return nullptr;
+    block = pool->carve;
+    pool->carve += slot;
+    POOL_UNPOISON(block, pool->size);
+  }
+  in_use += pool->size;
+  ++pool->live;
+  return block;
 }
 
-void far_uncount(void* block) { in_use -= far_block_size(block); }
+void far_pool_free(FarPool* pool, void* block) {
+  if (!block) return;
+  in_use -= pool->size;
+  if (--pool->live == 0) {
+    release_chunks(pool);
+    return;
+  }
+  *static_cast<void**>(block) = pool->free_list;
+  pool->free_list = block;
+  POOL_POISON(block, pool->size);
+}
 
-bool far_recount(void* block) {
-  std::size_t size = far_block_size(block);
-  if (size > far_heap_free()) return false;
-  in_use += size;
+void far_pool_uncount(FarPool* pool) { in_use -= pool->size; }
+
+bool far_pool_recount(FarPool* pool) {
+  if (pool->size > far_heap_free()) return false;
+  in_use += pool->size;
   return true;
 }
 
-void far_free_uncounted(void* block) {
-  if (block) std::free(static_cast<unsigned char*>(block) - HEADER);
+void far_pool_free_uncounted(FarPool* pool, void* block) {
+  if (!block) return;
+  in_use += pool->size;
+  far_pool_free(pool, block);
 }

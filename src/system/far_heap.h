@@ -17,12 +17,33 @@ unsigned long long far_heap_free();
 void* far_alloc(std::size_t size);
 void far_free(void* block);
 
+// Blocks of one size, aligned for a pointer, carved from large host
+// blocks, for the many small ones of a text (its line records): no host
+// allocation and no header per block. A block taken counts `size` bytes against the budget, as
+// far_alloc(size) does, and a block given back is the next one taken;
+// once all are back, the host blocks go back to the host too.
+struct FarPool {
+  std::size_t size;          // bytes of each block
+  void* free_list;           // blocks given back, each holding the next
+  unsigned char* carve;      // the newest host block's first unused byte
+  unsigned char* carve_end;  // its end
+  void* chunks;              // the host blocks, each linked from its first bytes
+  std::size_t chunk_bytes;   // size of the next host block
+  std::size_t live;          // blocks taken and not given back
+};
+
+// A pool of blocks of `size` bytes, empty.
+constexpr FarPool far_pool(std::size_t size) { return FarPool{size, nullptr, nullptr, nullptr, nullptr, 0, 0}; }
+
+// A block of the pool, or null when the budget or the host refuses.
+void* far_pool_alloc(FarPool* pool);
+void far_pool_free(FarPool* pool, void* block);
+
 // For blocks the undo history keeps after they left a text: the block stays
-// allocated but stops counting against the budget (far_uncount), counts
-// again when it goes back into the text (far_recount: false, nothing
-// changed, when the budget has no room), and is given back to the host
-// without touching the count while it is uncounted (far_free_uncounted).
-std::size_t far_block_size(const void* block);
-void far_uncount(void* block);
-bool far_recount(void* block);
-void far_free_uncounted(void* block);
+// taken but stops counting against the budget (far_pool_uncount), counts
+// again when it goes back into the text (far_pool_recount: false, nothing
+// changed, when the budget has no room), and is given back without
+// touching the count while it is uncounted (far_pool_free_uncounted).
+void far_pool_uncount(FarPool* pool);
+bool far_pool_recount(FarPool* pool);
+void far_pool_free_uncounted(FarPool* pool, void* block);

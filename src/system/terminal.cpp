@@ -14,6 +14,7 @@
 #include "system/console.h"
 #include "system/glyphs.h"
 #include "system/hangup.h"
+#include "system/hold_file.h"
 #include "system/jis_unicode.h"
 #include "system/locale_text.h"
 #include "system/terminal_keys.h"
@@ -208,6 +209,7 @@ void restore_from_signal() {
 
 void on_fatal_signal(int sig) {
   restore_from_signal();
+  hold_file_remove_at_signal();
   // The handler was installed with SA_RESETHAND: the default action follows.
   raise(sig);
 }

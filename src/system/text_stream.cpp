@@ -52,6 +52,8 @@ TextStream* make_stream(int fd, int writing, int drive) {
   s->plain_end = buf;
   s->held_ctrl_z = 0;
   s->held_end = buf;
+  s->cr_at = nullptr;
+  s->ctrl_z_at = nullptr;
   s->save = nullptr;
   return s;
 }
@@ -132,6 +134,10 @@ int sync_file(TextStream* s) {
   }
 }
 
+// The buffer, its end or plain_end changed: the positions of the next CR
+// and Ctrl-Z are looked for again.
+void forget_runs(TextStream* s) { s->cr_at = s->ctrl_z_at = nullptr; }
+
 int put_raw(TextStream* s, unsigned char c) {
   if (s->pos == s->end && flush(s) != 0) return -1;
   *s->pos++ = c;
@@ -146,6 +152,7 @@ int refill(TextStream* s) {
       s->pos = s->buffer;
       s->end = s->buffer + n;
       s->plain_end = s->buffer;
+      forget_runs(s);
       return 1;
     }
     if (n == 0) {
@@ -183,7 +190,10 @@ bool file_has_lf(TextStream* s) {
   return found;
 }
 
-void end_of_data(TextStream* s) { s->pos = s->end = s->plain_end = s->buffer; }
+void end_of_data(TextStream* s) {
+  s->pos = s->end = s->plain_end = s->buffer;
+  forget_runs(s);
+}
 
 // A Ctrl-Z just taken: the end mark when only Ctrl-Z bytes follow it to
 // the end of the file (-1), else an ordinary byte. The run after it is
@@ -194,6 +204,7 @@ int ctrl_z(TextStream* s) {
   while (q < s->end && *q == 0x1A) ++q;
   if (q < s->end) {
     s->plain_end = q;
+    forget_runs(s);
     return 0x1A;
   }
   // The run goes on past the buffer: count it while reading on.
@@ -210,6 +221,7 @@ int ctrl_z(TextStream* s) {
   // The Ctrl-Z bytes of earlier buffers are handed out first (this is the
   // first of them), then the buffer's own.
   s->plain_end = q;
+  forget_runs(s);
   s->held_ctrl_z = run - 1;
   if (s->held_ctrl_z > 0) {
     s->held_end = s->end;
@@ -448,7 +460,10 @@ int stream_commit_save(TextStream* s) {
 
 int stream_getc_slow(TextStream* s) {
   if (s->held_ctrl_z > 0) {
-    if (--s->held_ctrl_z == 0) s->end = s->held_end;
+    if (--s->held_ctrl_z == 0) {
+      s->end = s->held_end;
+      forget_runs(s);
+    }
     return 0x1A;
   }
   for (;;) {
@@ -470,11 +485,63 @@ int stream_getc_slow(TextStream* s) {
 
 void stream_ungetc(TextStream* s, int c) { s->pushed_back = c & 0xFF; }
 
+std::size_t stream_find_plain_run(TextStream* s) {
+  if (s->pushed_back >= 0 || s->pos >= s->end) return 0;
+  const std::size_t left = static_cast<std::size_t>(s->end - s->pos);
+  if (!s->cr_at || s->cr_at < s->pos) {
+    auto* at = static_cast<unsigned char*>(std::memchr(s->pos, '\r', left));
+    s->cr_at = at ? at : s->end;
+  }
+  if (!s->ctrl_z_at || s->ctrl_z_at < s->pos) {
+    // Ctrl-Z bytes before plain_end are known to be ordinary.
+    unsigned char* from = s->plain_end > s->pos ? s->plain_end : s->pos;
+    auto* at = from < s->end ? static_cast<unsigned char*>(std::memchr(from, 0x1A, static_cast<std::size_t>(s->end - from)))
+                             : nullptr;
+    s->ctrl_z_at = at ? at : s->end;
+  }
+  unsigned char* stop = s->cr_at < s->ctrl_z_at ? s->cr_at : s->ctrl_z_at;
+  if (stop > s->end) stop = s->end;
+  return static_cast<std::size_t>(stop - s->pos);
+}
+
 int stream_putc(TextStream* s, int c) {
   if (!s->writing || s->error) return -1;
   if (c == '\n' && put_raw(s, '\r') != 0) return -1;
   if (put_raw(s, static_cast<unsigned char>(c)) != 0) return -1;
   return c & 0xFF;
+}
+
+long stream_write_part(TextStream* s, const unsigned char* bytes, std::size_t n) {
+  if (!s->writing || s->error) return -1;
+  const unsigned char* p = bytes;
+  const unsigned char* const end = bytes + n;
+  while (p < end) {
+    if (s->pos == s->end) {
+      // The byte that wants the room is the last one taken.
+      if (stream_putc(s, *p) < 0) return -1;
+      return static_cast<long>(p + 1 - bytes);
+    }
+    if (*p == '\n') {
+      *s->pos++ = '\r';
+      if (s->pos == s->end) {
+        if (flush(s) != 0) return -1;
+        *s->pos++ = '\n';
+        return static_cast<long>(p + 1 - bytes);
+      }
+      *s->pos++ = '\n';
+      ++p;
+      continue;
+    }
+    // Bytes up to the next LF, as many as the buffer takes.
+    const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    std::size_t k = static_cast<std::size_t>((lf ? lf : end) - p);
+    const std::size_t room = static_cast<std::size_t>(s->end - s->pos);
+    if (k > room) k = room;
+    std::memcpy(s->pos, p, k);
+    s->pos += k;
+    p += k;
+  }
+  return static_cast<long>(n);
 }
 
 int stream_write(TextStream* s, const char* bytes, std::size_t n) {

@@ -27,6 +27,8 @@ struct TextStream {
   unsigned char* plain_end;  // Ctrl-Z bytes of the buffer before this are ordinary bytes
   long long held_ctrl_z;     // ordinary Ctrl-Z bytes still due before the buffer's bytes
   unsigned char* held_end;   // the buffer's end while they are handed out
+  unsigned char* cr_at;      // the next CR of the buffer, or end; null: not looked for
+  unsigned char* ctrl_z_at;  // the next Ctrl-Z from plain_end on, or end; null: not looked for
   SaveTarget* save;          // for a stream of stream_open_save, else null
 };
 
@@ -91,10 +93,38 @@ inline int stream_getc(TextStream* s) {
 // Gives one byte back; the next stream_getc returns it. Only one byte.
 void stream_ungetc(TextStream* s, int c);
 
+// What stream_plain_run does once its cached positions are behind.
+std::size_t stream_find_plain_run(TextStream* s);
+
+// The bytes that stream_getc would hand out next just as they stand in
+// the buffer: up to the next CR, Ctrl-Z that may be the end mark, or the
+// buffer's end. Sets *bytes and gives their number; 0 when the next byte
+// has to come from stream_getc. Taking them with stream_take is the same
+// as reading them one by one.
+inline std::size_t stream_plain_run(TextStream* s, const unsigned char** bytes) {
+  *bytes = s->pos;
+  if (s->pushed_back >= 0 || s->pos >= s->end) return 0;
+  if (s->cr_at && s->ctrl_z_at) {
+    unsigned char* stop = s->cr_at < s->ctrl_z_at ? s->cr_at : s->ctrl_z_at;
+    if (stop > s->end) stop = s->end;
+    if (stop > s->pos) return static_cast<std::size_t>(stop - s->pos);
+  }
+  return stream_find_plain_run(s);
+}
+
+// Takes the first n bytes of the last stream_plain_run as read.
+inline void stream_take(TextStream* s, std::size_t n) { s->pos += n; }
+
 // Writes one byte (LF as CR LF). The byte, or -1 when the write failed.
 int stream_putc(TextStream* s, int c);
 // Writes n bytes with the same translation. 0 done, -1 failed.
 int stream_write(TextStream* s, const char* bytes, std::size_t n);
+// Writes bytes as stream_putc would, one after the other, but stops after
+// the first byte that had to write the buffer out to the file: a caller
+// that looks after it for what a critical error left behind sees the same
+// moments as one looking after each stream_putc. The number of bytes
+// taken (at least one when n > 0), or -1 when the write failed.
+long stream_write_part(TextStream* s, const unsigned char* bytes, std::size_t n);
 
 // Non-zero once a read or write failed.
 inline int stream_error(const TextStream* s) { return s->error; }

@@ -5,7 +5,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "system/far_heap.h"
 
 bool history_enabled = true;
 
@@ -147,7 +146,7 @@ void drop_step(Step& st, bool is_done) {
   // A chain's links are read before any of its records goes.
   std::vector<LineRec*> kept;
   for_each_kept(st, is_done, [&](LineRec* r) { kept.push_back(r); });
-  for (LineRec* r : kept) far_free_uncounted(r);
+  for (LineRec* r : kept) free_uncounted_line_rec(r);
   total_bytes -= st.bytes;
   st.entries.clear();
   st.entries.shrink_to_fit();
@@ -271,8 +270,8 @@ void open(int slot, int kind) {
 // or none.
 bool recount_all(const std::vector<LineRec*>& back) {
   for (std::size_t i = 0; i < back.size(); ++i) {
-    if (!far_recount(back[i])) {
-      for (std::size_t k = 0; k < i; ++k) far_uncount(back[k]);
+    if (!recount_line_rec()) {
+      for (std::size_t k = 0; k < i; ++k) uncount_line_rec();
       return false;
     }
   }
@@ -293,7 +292,7 @@ void link_chain(const Entry& e) {
 
 void uncount_chain(const Entry& e) {
   for (LineRec* r = e.a;; r = r->next) {
-    far_uncount(r);
+    uncount_line_rec();
     if (r == e.b) break;
   }
 }
@@ -461,7 +460,7 @@ void retire_line_rec(LineRec* r, LineRec* prev, LineRec* next) {
   // The chain keeps its own links while it is out of the text.
   r->prev = prev;
   r->next = next;
-  far_uncount(r);
+  uncount_line_rec();
   open_step.bytes += RECORD_COST;
   total_bytes += RECORD_COST;
   // Over the limit, the entry and r with it may go at once.

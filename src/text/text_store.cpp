@@ -14,9 +14,16 @@ int16_t window_height = 24;
 int16_t error_code = 0;
 char hold_file[PATH_CAPACITY];
 
+namespace {
+
+// The line records of both texts: one host allocation per many records.
+FarPool line_pool = far_pool(sizeof(LineRec));
+
+}  // namespace
+
 LineRec* new_line_rec() {
   if (far_heap_free() < LINE_REC_RESERVE) return nullptr;
-  auto* rec = static_cast<LineRec*>(far_alloc(sizeof(LineRec)));
+  auto* rec = static_cast<LineRec*>(far_pool_alloc(&line_pool));
   if (!rec) return nullptr;
   std::memset(rec->text, ' ', ROW_WIDTH);
   rec->length = 0;
@@ -27,7 +34,11 @@ LineRec* new_line_rec() {
   return rec;
 }
 
-void free_line_rec(LineRec* rec) { far_free(rec); }
+void free_line_rec(LineRec* rec) { far_pool_free(&line_pool, rec); }
+
+void uncount_line_rec() { far_pool_uncount(&line_pool); }
+bool recount_line_rec() { return far_pool_recount(&line_pool); }
+void free_uncounted_line_rec(LineRec* rec) { far_pool_free_uncounted(&line_pool, rec); }
 
 void clear_slot(int slot) {
   history_clear(slot);

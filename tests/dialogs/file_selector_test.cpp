@@ -15,6 +15,7 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
+#include "support/fresh_screen.h"
 #include "support/key_feed.h"
 #include "support/screen_snapshot.h"
 #include "system/console.h"
@@ -51,11 +52,7 @@ std::vector<std::string> texts(const ListItem* first) {
 class FileSelectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    set_stdout_sink(console_write);
-    console_reset();
-    sys_clear_key_queue();
-    ASSERT_EQ(screen_setup(), 0);
+    ASSERT_TRUE(fresh_screen());
     // C: is the test's directory, and the current drive, so that paths
     // read the same on every run.
     dos_reset_drives();

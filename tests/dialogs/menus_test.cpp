@@ -11,6 +11,7 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
+#include "support/fresh_screen.h"
 #include "support/key_feed.h"
 #include "support/screen_snapshot.h"
 #include "system/console.h"
@@ -35,11 +36,7 @@ struct Shape {
 class MenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    set_stdout_sink(console_write);
-    console_reset();
-    sys_clear_key_queue();
-    ASSERT_EQ(screen_setup(), 0);
+    ASSERT_TRUE(fresh_screen());
     for (int row = 0; row < 24; ++row) {
       view_locate(0, row);
       for (int c = 0; c < 80; ++c) put_char(static_cast<unsigned char>('a' + (row * 3 + c) % 26));

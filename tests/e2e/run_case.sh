@@ -33,7 +33,7 @@ if [ -f "$case_dir/rc" ]; then
 fi
 
 (cd "$tmp/work" && env -u COMSPEC "${env_words[@]}" timeout 30 "$bin" \
-    --keys="$case_dir/keys" --screen="$tmp/screen.all" "${args[@]}" \
+    --keys="$case_dir/keys" --screen="$tmp/screen.all" --vram="$tmp/vram.all" "${args[@]}" \
     > "$tmp/stdout" 2> "$tmp/stderr" < /dev/null)
 rc=$?
 
@@ -62,6 +62,25 @@ elif [ -f "$case_dir/screen" ]; then
     fail "screen differs"
     diff -u "$case_dir/screen" "$tmp/screen" | sed -e "1s|.*|--- expected screen|" -e "2s|.*|+++ actual screen|"
   fi
+fi
+
+# The text rows whose first cell is drawn reversed (the default text
+# attribute 0xC1 plus 4) in the last binary frame (6000 bytes: the 2000
+# cells, then the 2000 attribute bytes).
+if [ -f "$case_dir/reversed" ]; then
+  touch "$tmp/vram.all"
+  size=$(stat -c %s "$tmp/vram.all")
+  actual_rows=""
+  if [ "$size" -ge 6000 ]; then
+    attrs=$(tail -c 2000 "$tmp/vram.all" | od -An -v -tu1 -w80 | awk '{print $1}')
+    row=0
+    for a in $attrs; do
+      [ "$a" -eq 197 ] && actual_rows="$actual_rows$row "
+      row=$((row + 1))
+    done
+  fi
+  expected_rows=$(tr -s ' \n' ' ' < "$case_dir/reversed" | sed 's/^ //')
+  [ "${expected_rows% }" = "${actual_rows% }" ] || fail "reversed rows '${actual_rows% }', expected '${expected_rows% }'"
 fi
 
 if [ -f "$case_dir/stdout" ] && ! cmp -s "$case_dir/stdout" "$tmp/stdout"; then

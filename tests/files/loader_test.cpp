@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "support/text_build.h"
@@ -152,6 +155,121 @@ TEST(Loader, MoreThan32767Records) {
   ASSERT_EQ(load_text_file(dir.dos("many.txt").c_str(), 8), 0);
   EXPECT_EQ(loaded_count, 40000);
   free_chain();
+}
+
+// The records a plain reading gives, a byte at a time: the file's bytes as
+// the text stream hands them out (the end mark gone, a CR a line end in a
+// file without LF and nothing in one with LFs), cut into records.
+struct ModelRecord {
+  std::string bytes;  // the record's first `length` bytes
+  bool continued, padded;
+};
+
+std::vector<ModelRecord> model_load(const std::string& file, int tab_width) {
+  std::size_t end = file.size();
+  while (end > 0 && file[end - 1] == '\x1A') --end;
+  const bool has_lf = file.find('\n') != std::string::npos;
+  std::string data;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (file[i] != '\r') data += file[i];
+    else if (!has_lf) data += '\n';
+  }
+  const int w = tab_width < 1 ? 1 : tab_width;
+  std::vector<ModelRecord> records;
+  std::size_t pos = 0;
+  for (;;) {
+    ModelRecord rec{"", false, false};
+    bool more = true;
+    for (;;) {
+      if (rec.bytes.size() == ROW_WIDTH) {
+        rec.continued = true;
+        break;
+      }
+      if (pos == data.size()) {
+        more = false;
+        break;
+      }
+      const unsigned char c = static_cast<unsigned char>(data[pos++]);
+      if (c == '\n') {
+        rec.bytes += '\r';
+        break;
+      }
+      if (is_lead_byte(c)) {
+        if (rec.bytes.size() == ROW_WIDTH - 1) {
+          --pos;
+          rec.continued = rec.padded = true;
+          break;
+        }
+        rec.bytes += static_cast<char>(c);
+        if (pos == data.size()) {
+          more = false;
+          break;
+        }
+        rec.bytes += data[pos++];
+      } else if (c == '\t') {
+        do rec.bytes += '\t';
+        while (rec.bytes.size() % w != 0 && rec.bytes.size() < ROW_WIDTH);
+      } else {
+        rec.bytes += static_cast<char>(c);
+      }
+    }
+    if (more) {
+      records.push_back(rec);
+      continue;
+    }
+    // The record the data ended in counts when it holds bytes, when the one
+    // before goes on into it, or when it is the only one.
+    if (records.empty() || !rec.bytes.empty() || records.back().continued) records.push_back(rec);
+    return records;
+  }
+}
+
+// Random files in which every kind of byte the loader tells apart (line
+// ends, tabs, lead bytes, Ctrl-Z, half-width katakana, plain bytes) comes
+// in short runs and in runs longer than the stream's buffer, read with
+// random tab widths, against the plain reading.
+TEST(Loader, RecordsAgreeWithAPlainByteByByteReading) {
+  TempDir dir;
+  std::mt19937 rng(13);
+  const char kinds[] = {'a', '\r', '\n', '\x1A', '\t', '\x82', '\x88', '\x40', '\xB1', '\x80'};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    const std::size_t size = rng() % 3 == 0 ? rng() % 300 : rng() % 200000;
+    const bool lf_free = rng() % 4 == 0;
+    while (bytes.size() < size) {
+      char k = kinds[rng() % sizeof kinds];
+      if (lf_free && k == '\n') k = 'b';
+      std::size_t run = rng() % 8 == 0 ? rng() % 70000 : rng() % 5 + 1;
+      // Mostly short runs of mixed bytes, as text has them.
+      if (rng() % 2 == 0) {
+        for (std::size_t i = 0; i < run && bytes.size() < size; ++i) bytes += kinds[rng() % sizeof kinds];
+        if (lf_free) std::replace(bytes.begin(), bytes.end(), '\n', 'b');
+      } else {
+        bytes.append(run, k);
+      }
+    }
+    const int tab_width = 1 + static_cast<int>(rng() % 80);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(bytes.size()) + " bytes, tab width " +
+                 std::to_string(tab_width));
+    dir.write("t", bytes);
+    unsigned long long before = far_heap_free();
+    ASSERT_EQ(load_text_file(dir.dos("t").c_str(), static_cast<int16_t>(tab_width)), 0);
+    expect_chain_ok();
+    const std::vector<ModelRecord> expected = model_load(bytes, tab_width);
+    ASSERT_EQ(loaded_count, static_cast<LineNo>(expected.size()));
+    std::size_t k = 0;
+    int wrong = 0;
+    for (const LineRec* r = loaded_first; r; r = r->next, ++k) {
+      const ModelRecord& m = expected[k];
+      bool same = r->length == static_cast<int>(m.bytes.size()) &&
+                  std::memcmp(r->text, m.bytes.data(), m.bytes.size()) == 0 && (r->continued != 0) == m.continued &&
+                  (r->padded != 0) == m.padded;
+      if (!same && wrong++ == 0) ADD_FAILURE() << "record " << k + 1 << " is " << render_record(r);
+    }
+    EXPECT_EQ(wrong, 0);
+    free_chain();
+    EXPECT_EQ(far_heap_free(), before);
+  }
 }
 
 TEST(Loader, MissingFileCannotBeOpened) {

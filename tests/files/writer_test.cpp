@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +21,9 @@
 #include "files/loader.h"
 #include "system/critical.h"
 #include "system/dos_path.h"
+#include "system/host_fault.h"
 #include "system/printer.h"
+#include "system/text_stream.h"
 #include "text/text_store.h"
 
 namespace {
@@ -436,6 +440,107 @@ TEST_F(WriterTest, WriteFaultAfterTheHandlerIsStillAFailedWrite) {
     EXPECT_EQ(error_code, k.error) << k.what;
     EXPECT_EQ(critical_error_flag, 0) << k.what;
     EXPECT_EQ(raised, 1) << k.what;
+  }
+  set_critical_handler(nullptr);
+}
+
+// What saving writes, as plainly as it can be said, a byte at a time: each
+// record up to its CR (then CR LF), a lead byte with the byte after it
+// whatever that is, one tab for a run of tab bytes and one more at each
+// stop within it, and an LF byte as CR LF.
+std::string model_file_bytes(const std::vector<Rec>& layout, int width) {
+  std::string out;
+  auto put = [&out](char c) {
+    if (c == '\n') out += '\r';
+    out += c;
+  };
+  for (const Rec& rec : layout) {
+    const std::string& t = rec.bytes;
+    for (std::size_t i = 0; i < t.size();) {
+      const unsigned char c = static_cast<unsigned char>(t[i]);
+      if (c == '\r') {
+        put('\n');
+        break;
+      }
+      if (is_lead_byte(c)) {
+        put(t[i]);
+        if (i + 1 < t.size()) put(t[i + 1]);
+        i += 2;
+      } else if (c == '\t') {
+        put('\t');
+        for (++i; i < t.size() && t[i] == '\t'; ++i)
+          if (i % width == 0) put('\t');
+      } else {
+        put(t[i]);
+        ++i;
+      }
+    }
+  }
+  return out;
+}
+
+// Random records of every kind of byte the writer tells apart, CRs in the
+// middle of a record too, in texts long enough to fill the stream's buffer
+// many times, with random tab widths: the file holds what the plain model
+// writes.
+TEST_F(WriterTest, FileBytesAgreeWithAPlainByteByByteModel) {
+  std::mt19937 rng(21);
+  const char kinds[] = {'a', '\t', '\t', '\r', '\n', '\x82', '\x88', '\x40', '\xB1', '\x1A', '\x80'};
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Rec> layout(rng() % 3 == 0 ? rng() % 20 : rng() % 6000);
+    for (Rec& r : layout) {
+      const std::size_t len = rng() % 81;
+      for (std::size_t i = 0; i < len; ++i) r.bytes += rng() % 3 ? kinds[rng() % sizeof kinds] : 'z';
+      if (rng() % 2 && !r.bytes.empty()) r.bytes.back() = '\r';
+    }
+    const int width = 1 + static_cast<int>(rng() % 80);
+    SCOPED_TRACE("round " + std::to_string(round) + ", tab width " + std::to_string(width));
+    const std::string got = save_records(layout, static_cast<int16_t>(width));
+    const std::string expected = model_file_bytes(layout, width);
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_TRUE(got == expected) << "first difference at "
+                                 << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+  }
+}
+
+// A critical error raised while the full buffer goes out, answered with
+// retry: the save stops after the byte that wanted the room, as it would
+// after any byte, and a file written in place holds everything up to it.
+TEST_F(WriterTest, CriticalErrorAtEachBufferStopsAfterTheByteThatWantedTheRoom) {
+  constexpr std::size_t BUFFER = 1 << 16;
+  std::vector<Rec> layout;
+  for (int i = 0; i < 12000; ++i) layout.push_back(Rec{std::string(3 + i % 70, 'a' + i % 26) + "\r"});
+  const std::string whole = model_file_bytes(layout, 8);
+  set_critical_handler([](const CriticalError&) {
+    critical_error_flag = 1;
+    return static_cast<int>(CRITICAL_RETRY);
+  });
+  for (int flushes = 0; flushes < 4; ++flushes) {
+    SCOPED_TRACE("after " + std::to_string(flushes) + " buffers");
+    // Where the per-byte writer stops: after the byte whose first raw byte
+    // (a CR for an LF) or second one found the buffer full for the time
+    // that fails.
+    std::size_t raw = 0, stop = 0;
+    int seen = 0;
+    for (std::size_t i = 0; i < whole.size() && !stop; ++i) {
+      const int n = whole[i] == '\r' ? 2 : 1;  // CR LF comes from one LF
+      for (int k = 0; k < n; ++k, ++raw)
+        if (raw > 0 && raw % BUFFER == 0 && seen++ == flushes) stop = raw + n - k;
+      if (n == 2) ++i;
+    }
+    ASSERT_NE(stop, 0u);
+    Chain c;
+    build(c, layout);
+    TextStream* out = stream_open_write(dos("INPLACE.TXT").c_str());
+    ASSERT_NE(out, nullptr);
+    host_fault_fail(HOST_WRITE, flushes, EIO, 1);
+    int rc = write_records(out, c.first(), c.count(), 8);
+    host_fault_clear();
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(critical_error_flag, 0);
+    const std::string got = slurp(host("INPLACE.TXT"));
+    EXPECT_EQ(got.size(), stop);
+    EXPECT_TRUE(whole.compare(0, got.size(), got) == 0) << "the file is the start of the text";
   }
   set_critical_handler(nullptr);
 }

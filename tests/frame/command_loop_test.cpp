@@ -57,7 +57,7 @@ class CommandLoopTest : public ::testing::Test {
     free_text(1);
     text_count = 0;
     reset_settings();
-    for (auto& f : region_key_command) f = nullptr;
+    hold_file[0] = '\0';
   }
 };
 
@@ -175,28 +175,30 @@ TEST_F(CommandLoopTest, InsSwitchesTheMode) {
   EXPECT_EQ(render_text(*current_slot), "xybc$|");
 }
 
-TEST_F(CommandLoopTest, RegionKeysCallTheirCommands) {
-  static int calls[5];
-  for (int& c : calls) c = 0;
-  region_key_command[0] = [] { calls[0]++; };
-  region_key_command[2] = [] { calls[2]++; };
-  region_key_command[3] = [] { calls[3]++; };
-  region_key_command[4] = [] { calls[4]++; };
-  build_text(0, "abc");
-  press({code(0x26), code(0x28), code(0x29), code(0x2A), code(0x2A)});
-  EXPECT_EQ(calls[0], 1);
-  EXPECT_EQ(calls[2], 1);
-  EXPECT_EQ(calls[3], 1);
-  EXPECT_EQ(calls[4], 2);
+// The region keys reach the region commands: F9 and F10 mark, F8 opens the
+// region menu (R clears), F8 and F6 without a region or a hold show their
+// notice, which waits for a key.
+TEST_F(CommandLoopTest, RegionKeysReachTheRegionCommands) {
+  build_text(0, "a$|b$|c$|d");
+  console_take_bells();
+  press({code(0x29), ctrl('x'), ctrl('x'), code(0x2A)});
+  EXPECT_EQ(current_slot->region_start_line, 1);
+  EXPECT_EQ(current_slot->region_end_line, 3);
+  press({key("\x1C\x28R")});
+  EXPECT_EQ(current_slot->region_start_line, 0);
+  EXPECT_EQ(console_take_bells(), 0);
+  press({key("\x1C\x28q"), key("\x1C\x26q")});
+  EXPECT_EQ(console_take_bells(), 2);
+  EXPECT_EQ(render_text(*current_slot), "a$|b$|c$|d");
+  EXPECT_EQ(popup_stack.count, 1);
 }
 
 // The whole loop: it draws, reads keys until the quit flag is set and then
 // returns without reading further.
 TEST_F(CommandLoopTest, LoopRunsUntilQuit) {
   build_text(0, "abc$|def");
-  region_key_command[0] = [] { quit_flag = 1; };
-  // F6 quits; the modified text is then offered for saving (N declines)
-  std::string keys = "xy\x1C\x26Nzz";
+  // F5 E quits; the modified text is then offered for saving (N declines)
+  std::string keys = "xy\x1C\x25" "ENzz";
   sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
   current_slot->modified = 0;
   command_loop();
@@ -223,7 +225,6 @@ TEST_F(CommandLoopTest, EscAtAnExitQuestionKeepsTheEditorRunning) {
       {"N at the first text, ESC at the second", 1, "N\x1B", "NN"},
       {"ESC on the no item", 0, std::string("\x1C\x3C\x1B", 3), "N"},
   };
-  region_key_command[0] = [] { quit_flag = 1; };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     build_text(1, "two$|");
@@ -231,9 +232,9 @@ TEST_F(CommandLoopTest, EscAtAnExitQuestionKeepsTheEditorRunning) {
     text_count = 2;
     slots[0].modified = 0;
     slots[1].modified = c.second_modified;
-    // Typed into text 0, F6 quits, the answers; typed again, quit again and
-    // decline.
-    std::string keys = "x\x1C\x26" + c.answers + "y\x1C\x26" + c.declines + "zz";
+    // Typed into text 0, F5 E quits, the answers; typed again, quit again
+    // and decline.
+    std::string keys = "x\x1C\x25" "E" + c.answers + "y\x1C\x25" "E" + c.declines + "zz";
     sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
     command_loop();
     EXPECT_EQ(render_text(slots[0]), "xyone$|");
@@ -292,18 +293,11 @@ TEST_F(CommandLoopTest, CursorStandsOnTheCurrentWindowsCell) {
     place_cursor(3, 5);
     text_count = 2;
     split_display = static_cast<int16_t>(split);
-    // F6 makes the second text current, F8 leaves.
-    region_key_command[0] = [] {
-      current_text = 1;
-      current_slot = &slots[1];
-    };
-    region_key_command[2] = [] {
-      slots[0].modified = slots[1].modified = 0;
-      quit_flag = 1;
-    };
+    // F1 M makes the second text current, F5 E leaves, N N decline the
+    // saves.
     seen.clear();
     sys_set_key_queue_observer(note_cursor);
-    std::string keys = "x\x1C\x26y\x1C\x28";
+    std::string keys = "x\x1C\x21My\x1C\x25" "ENN";
     sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
     command_loop();
     sys_set_key_queue_observer(nullptr);
@@ -312,18 +306,21 @@ TEST_F(CommandLoopTest, CursorStandsOnTheCurrentWindowsCell) {
     const Seen want[] = {
         {'x', 3, 4, true},
         {0x1C, 3, 5, true},
-        {0x26, 3, 5, false},  // the code byte is read with the cursor hidden
+        {0x21, 3, 5, false},  // the code byte is read with the cursor hidden
         {'y', second_row + 1, 2, true},
         {0x1C, second_row + 1, 3, true},
-        {0x28, second_row + 1, 3, false},
+        {0x25, second_row + 1, 3, false},
     };
-    ASSERT_EQ(seen.size(), std::size(want));
-    for (size_t i = 0; i < seen.size(); ++i) {
+    // The loop's own reads; the menus' (M, E, N, N) come between and after.
+    const size_t loop_reads[] = {0, 1, 2, 4, 5, 6};
+    ASSERT_EQ(seen.size(), 10u);
+    for (size_t i = 0; i < std::size(want); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(seen[i].byte, want[i].byte);
-      EXPECT_EQ(seen[i].row, want[i].row);
-      EXPECT_EQ(seen[i].column, want[i].column);
-      EXPECT_EQ(seen[i].visible, want[i].visible);
+      const Seen& got = seen[loop_reads[i]];
+      EXPECT_EQ(got.byte, want[i].byte);
+      EXPECT_EQ(got.row, want[i].row);
+      EXPECT_EQ(got.column, want[i].column);
+      EXPECT_EQ(got.visible, want[i].visible);
     }
     if (split) {
       EXPECT_EQ(window_height, 12);
@@ -356,13 +353,10 @@ TEST_F(CommandLoopTest, LoopWithoutATextOpensOne) {
     clear_slot(0);
     clear_slot(1);
     text_count = 0;
-    region_key_command[0] = [] {
-      current_slot->modified = 0;
-      quit_flag = 1;
-    };
     console_take_bells();
-    // an opened text gets "k" typed into it, then F6 quits
-    std::string keys = c.keys + (c.want_count ? "k\x1C\x26z" : "z");
+    // an opened text gets "k" typed into it, then F5 E quits and N declines
+    // the save
+    std::string keys = c.keys + (c.want_count ? "k\x1C\x25" "ENz" : "z");
     sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
     window_height = 12;  // the loop sets the height itself
     command_loop();

@@ -11,6 +11,7 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
+#include "support/fresh_screen.h"
 #include "support/key_feed.h"
 #include "support/screen_snapshot.h"
 #include "system/console.h"
@@ -25,12 +26,8 @@ constexpr uint16_t WINDOW_ATTR = 0x45;
 class ErrorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
+    ASSERT_TRUE(fresh_screen());
     settings.wincolor = WINDOW_ATTR;
-    set_stdout_sink(console_write);
-    console_reset();
-    sys_clear_key_queue();
-    ASSERT_EQ(screen_setup(), 0);
     // Something for the windows to cover and give back.
     for (int row = 0; row < 24; ++row) {
       view_locate(0, row);

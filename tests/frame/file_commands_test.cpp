@@ -13,6 +13,7 @@
 #include "frame/menu_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/fresh_screen.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/console.h"
@@ -39,11 +40,7 @@ void queue(const std::string& keys) {
 class FileCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    set_stdout_sink(console_write);
-    console_reset();
-    sys_clear_key_queue();
-    ASSERT_EQ(screen_setup(), 0);
+    ASSERT_TRUE(fresh_screen());
     dos_reset_drives();
     ASSERT_EQ(dos_map_drive(2, dir.path.c_str()), 0);  // C: is the test's directory
     clear_slot(0);

@@ -430,23 +430,6 @@ TEST_F(MenuCommands, FunctionKeysOpenTheirMenus) {
   expect_keys_used();
 }
 
-TEST_F(MenuCommands, ItemsOfCommandsNotYetThereBeep) {
-  open_one({"abc"});
-  const char* const menus[][2] = {
-      {"<F4>", "T"},
-  };
-  for (const auto& m : menus) {
-    SCOPED_TRACE(std::string(m[0]) + m[1]);
-    keys(m[1]);
-    int code = m[0][2] == '2' ? 0x22 : m[0][2] == '3' ? 0x23 : 0x24;
-    function_key_menu(code);
-    EXPECT_EQ(console_take_bells(), 1);
-    EXPECT_EQ(slots[0].modified, 0);
-    EXPECT_EQ(popup_stack.count, 1);
-    expect_keys_used();
-  }
-}
-
 TEST_F(MenuCommands, ExitOnlySetsTheQuitFlag) {
   open_one({"abc"});
   slots[0].modified = 1;

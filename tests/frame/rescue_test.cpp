@@ -27,22 +27,6 @@
 
 namespace {
 
-struct EnvValue {
-  std::string name, old;
-  bool had;
-  EnvValue(const char* n, const char* value) : name(n) {
-    const char* v = std::getenv(n);
-    had = v != nullptr;
-    if (v) old = v;
-    if (value) setenv(n, value, 1);
-    else unsetenv(n);
-  }
-  ~EnvValue() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
-
 class Rescue : public ::testing::Test {
  protected:
   TempDir dir;

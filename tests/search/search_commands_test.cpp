@@ -11,6 +11,7 @@
 #include "screen/popup.h"
 #include "screen/text_window.h"
 #include "search/search.h"
+#include "support/fresh_screen.h"
 #include "support/key_feed.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
@@ -27,11 +28,7 @@ constexpr char SENTINEL = 0x7E;
 class SearchCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    set_stdout_sink(console_write);
-    console_reset();
-    sys_clear_key_queue();
-    ASSERT_EQ(screen_setup(), 0);
+    ASSERT_TRUE(fresh_screen());
     split_display = 1;
     window_height = 24;
     text_count = 0;

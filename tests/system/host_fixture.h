@@ -17,6 +17,23 @@
 
 #include "system/dos_path.h"
 
+// An environment variable set (or, with null, unset) while it lives.
+struct EnvValue {
+  std::string name, old;
+  bool had;
+  EnvValue(const char* n, const char* value) : name(n) {
+    const char* v = std::getenv(n);
+    had = v != nullptr;
+    if (v) old = v;
+    if (value) setenv(n, value, 1);
+    else unsetenv(n);
+  }
+  ~EnvValue() {
+    if (had) setenv(name.c_str(), old.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+};
+
 struct TempDir {
   std::string path;
   std::string old_cwd;

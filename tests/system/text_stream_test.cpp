@@ -117,6 +117,57 @@ TEST(TextStream, ReadingAgreesWithAPlainModel) {
   }
 }
 
+// The same files read as the loader reads them: random parts of the plain
+// runs taken at once, the rest byte by byte, now and then a byte given back.
+TEST(TextStream, PlainRunsGiveWhatReadingByteByByteGives) {
+  TempDir dir;
+  std::mt19937 rng(9);
+  const char kinds[] = {'a', '\r', '\n', '\x1A', '\x82'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const std::size_t size = rng() % 3 == 0 ? rng() % 200 : rng() % 200000;
+    const bool lf_free = rng() % 3 == 0;
+    while (bytes.size() < size) {
+      char k = kinds[rng() % 5];
+      if (lf_free && k == '\n') k = 'b';
+      std::size_t run = rng() % 4 == 0 ? rng() % 70000 : rng() % 4 + 1;
+      bytes.append(run, k);
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(bytes.size()) + " bytes");
+    dir.write("t", bytes);
+    TextStream* s = stream_open_read(dir.dos("t").c_str());
+    ASSERT_NE(s, nullptr);
+    std::string got;
+    for (;;) {
+      const unsigned char* run;
+      std::size_t n = stream_plain_run(s, &run);
+      if (n > 0 && rng() % 4 != 0) {
+        std::size_t take = rng() % 2 ? n : rng() % (n + 1);
+        for (std::size_t i = 0; i < take; ++i) {
+          ASSERT_NE(run[i], '\r');
+          got += static_cast<char>(run[i]);
+        }
+        stream_take(s, take);
+        continue;
+      }
+      int c = stream_getc(s);
+      if (c < 0) break;
+      if (rng() % 50 == 0) {
+        stream_ungetc(s, c);
+        ASSERT_EQ(stream_plain_run(s, &run), 0u) << "a byte given back comes before the run";
+        c = stream_getc(s);
+      }
+      got += static_cast<char>(c);
+    }
+    EXPECT_EQ(stream_error(s), 0);
+    stream_close(s);
+    const std::string expected = model_read(bytes);
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_TRUE(got == expected) << "first difference at "
+                                 << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+  }
+}
+
 TEST(TextStream, OnlyRegularFilesAreRead) {
   TempDir dir;
   dir.mkdir("d");

@@ -1,0 +1,159 @@
+#include "frame/region_commands.h"
+
+#include <cstdio>
+
+#include "config/settings.h"
+#include "dialogs/dialog_messages.h"
+#include "dialogs/file_selector.h"
+#include "dialogs/menus.h"
+#include "files/loader.h"
+#include "files/writer.h"
+#include "frame/errors.h"
+#include "frame/frame_messages.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "screen/text_output.h"
+#include "system/frontend.h"
+#include "system/hold_file.h"
+#include "system/sjis_text.h"
+#include "system/text_stream.h"
+#include "text/regions.h"
+#include "text/text_store.h"
+
+namespace {
+
+// A message after a beep, waiting for a key. Without a window (a full
+// pop-up stack) the key is still awaited.
+void notice(int x, int y, int width, int height, const char* const* texts, int count) {
+  beep();
+  bool opened = popup_open_framed(x, y, width, height, settings.wincolor) == 0;
+  if (opened)
+    for (int i = 0; i < count; ++i) put_string(sjis_text(texts[i]));
+  wait_key();
+  if (opened) popup_close_framed();
+}
+
+// False when the text has nothing to mark; the user has been told.
+bool can_mark() {
+  if (!text_is_blank(current_slot)) return true;
+  const char* texts[] = {MSG_NO_TEXT_FOR_REGION};
+  notice(20, 10, 40, 1, texts, 1);
+  return false;
+}
+
+// A one-row window shown while a long step runs; false when it cannot be
+// opened.
+bool open_progress(int x, int y, int width, const char* text) {
+  if (popup_open_framed(x, y, width, 1, settings.wincolor) != 0) return false;
+  put_string(sjis_text(text));
+  frontend_wait_point();
+  return true;
+}
+
+}  // namespace
+
+void mark_start_command() {
+  if (can_mark()) mark_region_start();
+}
+
+void mark_end_command() {
+  if (can_mark()) mark_region_end();
+}
+
+void region_menu() {
+  if (region_size() == 0) {
+    const char* texts[] = {MSG_NO_REGION, MSG_PRESS_A_KEY};
+    notice(27, 10, 26, 2, texts, 2);
+    return;
+  }
+  constexpr int N = sizeof MSG_REGION_ITEMS / sizeof MSG_REGION_ITEMS[0];
+  const char* shown[N];
+  for (int i = 0; i < N; ++i) shown[i] = sjis_text(MSG_REGION_ITEMS[i]);
+  switch (menu_select(56, 15, shown, 15, 1, N, N, settings.wincolor, 1)) {
+    case 1: clear_region(current_slot); break;
+    case 2:
+      if (copy_region() == 1) report_error();
+      break;
+    case 3: delete_region(); break;
+    case 4:
+      if (hold_region() == 1) report_error();
+      break;
+    case 5:
+      if (save_region() == 1) report_error();
+      break;
+    case 6: print_region(); break;
+    default: break;
+  }
+}
+
+int hold_region() {
+  TextSlot* s = current_slot;
+  char name[PATH_CAPACITY];
+  critical_error_flag = 0;
+  TextStream* out = hold_file_create(name, sizeof name);
+  if (!out) {
+    error_code = ERR_OPEN;
+    return 1;
+  }
+  int result = write_records(out, s->region_start, region_size(), s->tab_width);
+  if (result == 0) {
+    int closed = stream_close(out);
+    if (critical_error_flag) {
+      result = 2;
+    } else if (closed != 0) {
+      error_code = ERR_CLOSE;
+      result = 1;
+    }
+  }
+  critical_error_flag = 0;
+  if (result != 0) {
+    // A hold that failed half-way is no hold: what was held before stays.
+    hold_file_delete(name);
+    return result;
+  }
+  if (hold_file[0]) hold_file_delete(hold_file);
+  std::snprintf(hold_file, PATH_CAPACITY, "%s", name);
+  return 0;
+}
+
+int save_region() {
+  TextSlot* s = current_slot;
+  char name[PATH_CAPACITY];
+  name[0] = '\0';
+  if (popup_open_framed(23, 4, 34, 1, settings.wincolor) != 0) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  put_string(sjis_text(MSG_SAVE_AS_PROMPT));
+  int chosen = select_file(name, settings.wincolor);
+  popup_close_framed();
+  if (chosen == -1) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  if (chosen != 0) return 1;  // a path that does not fit: error_code is set
+  if (!name[0]) return 0;
+  bool window = open_progress(35, 13, 10, MSG_WRITING);
+  int result = save_text_file(s->region_start, region_size(), name, s->tab_width);
+  if (window) popup_close_framed();
+  return result == 1 ? 1 : 0;
+}
+
+void print_region() {
+  TextSlot* s = current_slot;
+  bool window = open_progress(37, 13, 6, MSG_PRINTING);
+  if (print_records(s->region_start, region_size()) == 1) report_error();
+  if (window) popup_close_framed();
+}
+
+void paste_region() {
+  if (!hold_file[0]) {
+    const char* texts[] = {MSG_NOTHING_HELD, MSG_NOTHING_HELD_END, MSG_PRESS_A_KEY};
+    notice(26, 10, 28, 2, texts, 3);
+    return;
+  }
+  int result = load_text_file(hold_file, static_cast<int16_t>(current_tab_width()));
+  if (result == 1) report_error();
+  if (result != 0) return;
+  insert_before_cursor(loaded_first, loaded_last, loaded_count);
+}

@@ -1,0 +1,101 @@
+#include "system/hold_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "system/dos_path.h"
+#include "system/text_stream.h"
+
+namespace {
+
+// Host path of the newest hold file, for a signal handler: written only
+// while `registered` is 0.
+char registered_path[4096];
+volatile sig_atomic_t registered = 0;
+
+constexpr int NAME_TRIES = 100;
+
+// A name no one else picks: hidden from the listings (a leading dot).
+std::string fresh_name() {
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<unsigned long long>(getpid())};
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".sekira-hold-";
+  for (int i = 0; i < 8; ++i) name += letters[random() % (sizeof letters - 1)];
+  return name;
+}
+
+// Creates the file in `dir`; the descriptor, or -1 when `dir` takes none.
+int create_in(const std::string& dir, std::string* path) {
+  for (int tries = 0; tries < NAME_TRIES; ++tries) {
+    *path = (dir == "/" ? "/" : dir + "/") + fresh_name();
+    // O_EXCL alone would refuse a symbolic link as well; O_NOFOLLOW says so.
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // The umask could have taken the owner's write bit.
+      fchmod(fd, 0600);
+      return fd;
+    }
+    if (errno != EEXIST && errno != EINTR) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TextStream* hold_file_create(char* dos_name, std::size_t capacity) {
+  std::string dirs[2];
+  if (char* cwd = getcwd(nullptr, 0)) {
+    dirs[0] = cwd;
+    std::free(cwd);
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  dirs[1] = tmp && *tmp ? tmp : "/tmp";
+  for (std::string& dir : dirs) {
+    if (dir.empty()) continue;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::string path;
+    int fd = create_in(dir, &path);
+    if (fd < 0) continue;
+    // The editor names the file in DOS form: it must lie on a drive.
+    std::string dos;
+    if (path.size() >= sizeof registered_path || host_to_dos_path(path.c_str(), dos) != 0 ||
+        dos.size() >= capacity || dos.size() < 2 || dos[1] != ':') {
+      ::close(fd);
+      ::unlink(path.c_str());
+      continue;
+    }
+    int drive = (dos[0] | 0x20) - 'a';
+    TextStream* s = stream_on_new_file(fd, drive);
+    if (!s) {
+      ::unlink(path.c_str());
+      continue;
+    }
+    registered = 0;
+    std::memcpy(registered_path, path.c_str(), path.size() + 1);
+    registered = 1;
+    std::memcpy(dos_name, dos.c_str(), dos.size() + 1);
+    return s;
+  }
+  return nullptr;
+}
+
+void hold_file_delete(const char* dos_name) {
+  std::string host;
+  if (dos_to_host_path(dos_name, host) != 0) return;
+  if (registered && host == registered_path) registered = 0;
+  ::unlink(host.c_str());
+}
+
+void hold_file_remove_at_signal() {
+  if (!registered) return;
+  registered = 0;
+  ::unlink(registered_path);
+}

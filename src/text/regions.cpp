@@ -1,0 +1,208 @@
+#include "text/regions.h"
+
+#include <cstring>
+
+#include "text/cursor.h"
+#include "text/typing.h"
+
+namespace {
+
+void blank_record(LineRec* r) {
+  std::memset(r->text, ' ', ROW_WIDTH);
+  r->length = 0;
+  r->continued = 0;
+  r->padded = 0;
+  r->prev = nullptr;
+  r->next = nullptr;
+}
+
+void free_chain(LineRec* r) {
+  while (r) {
+    LineRec* next = r->next;
+    free_line_rec(r);
+    r = next;
+  }
+}
+
+}  // namespace
+
+bool text_is_blank(const TextSlot* s) { return s->line_count == 1 && s->current->length == 0; }
+
+void mark_region_start() {
+  TextSlot* s = current_slot;
+  if (s->region_start_line == 0) {
+    s->region_start_line = s->region_end_line = s->cursor_line;
+    s->region_start = s->region_end = s->current;
+  } else if (s->cursor_line > s->region_end_line) {
+    clear_region(s);
+  } else {
+    s->region_start_line = s->cursor_line;
+    s->region_start = s->current;
+  }
+}
+
+void mark_region_end() {
+  TextSlot* s = current_slot;
+  if (s->region_start_line == 0) {
+    s->region_start_line = s->region_end_line = s->cursor_line;
+    s->region_start = s->region_end = s->current;
+  } else if (s->cursor_line < s->region_start_line) {
+    clear_region(s);
+  } else {
+    s->region_end_line = s->cursor_line;
+    s->region_end = s->current;
+  }
+}
+
+LineNo region_size() {
+  const TextSlot* s = current_slot;
+  return s->region_start_line == 0 ? 0 : s->region_end_line - s->region_start_line + 1;
+}
+
+void copy_line_rec(const LineRec* from, LineRec* to) {
+  std::memcpy(to->text, from->text, ROW_WIDTH);
+  to->length = from->length;
+  to->continued = from->continued;
+  to->padded = from->padded;
+}
+
+int copy_region() {
+  TextSlot* s = current_slot;
+  LineNo n = region_size();
+  if (n == 0) return 0;
+  LineRec* first = nullptr;
+  LineRec* last = nullptr;
+  const LineRec* from = s->region_start;
+  for (LineNo k = 0; k < n; ++k, from = from->next) {
+    LineRec* r = new_line_rec();
+    if (!r) {
+      free_chain(first);
+      error_code = ERR_MEMORY;
+      return 1;
+    }
+    copy_line_rec(from, r);
+    r->prev = last;
+    if (last) last->next = r;
+    else first = r;
+    last = r;
+  }
+  insert_before_cursor(first, last, n);
+  return 0;
+}
+
+void insert_before_cursor(LineRec* first, LineRec* last, LineNo count) {
+  TextSlot* s = current_slot;
+  LineRec* cur = s->current;
+  LineNo line = s->cursor_line;
+  first->prev = cur->prev;
+  if (cur->prev) cur->prev->next = first;
+  else s->first = first;
+  last->next = cur;
+  cur->prev = last;
+  s->current = first;
+  if (line == s->top_line) s->top_record = first;
+  s->line_count += count;
+  if (s->region_start_line != 0) {
+    if (line <= s->region_start_line) {
+      s->region_start_line += count;
+      s->region_end_line += count;
+    } else if (line <= s->region_end_line) {
+      s->region_end_line += count;
+    }
+  }
+  fit_column();
+  s->modified = 1;
+}
+
+void delete_region() {
+  TextSlot* s = current_slot;
+  if (s->region_start_line == 0) return;
+  const LineNo start = s->region_start_line;
+  const LineNo end = s->region_end_line;
+  const LineNo n = end - start + 1;
+  const LineNo line = s->cursor_line;
+  LineRec* before = s->region_start->prev;
+  LineRec* after = s->region_end->next;
+  s->modified = 1;
+  // One of the region's records is kept aside for the cases that need an
+  // empty record, so that a delete never fails for want of memory.
+  LineRec* spare = s->region_start;
+  LineRec* r = spare->next;
+  for (LineNo k = 1; k < n; ++k) {
+    LineRec* next = r->next;
+    free_line_rec(r);
+    r = next;
+  }
+  blank_record(spare);
+
+  if (n == s->line_count) {
+    s->first = s->last = s->top_record = s->current = spare;
+    s->line_count = 1;
+    s->cursor_line = 1;
+    s->top_line = 1;
+  } else if (start == 1) {
+    free_line_rec(spare);
+    after->prev = nullptr;
+    s->first = after;
+    s->line_count -= n;
+    if (line > end) {
+      s->cursor_line -= n;
+    } else {
+      s->cursor_line = 1;
+      s->current = after;
+    }
+    if (s->top_line > end) {
+      s->top_line -= n;
+    } else {
+      s->top_line = 1;
+      s->top_record = after;
+    }
+  } else if (end == s->line_count) {
+    s->line_count -= n;
+    if (ends_with_cr(before)) {
+      // The text keeps its empty record after the final line break.
+      spare->prev = before;
+      before->next = spare;
+      s->last = spare;
+      s->line_count++;
+    } else {
+      free_line_rec(spare);
+      before->next = nullptr;
+      before->continued = 0;
+      before->padded = 0;
+      s->last = before;
+    }
+    if (line >= start) {
+      s->cursor_line = s->line_count;
+      s->current = s->last;
+    }
+    if (s->top_line >= start) {
+      // The last record on the window's bottom row.
+      s->top_line = s->line_count;
+      s->top_record = s->last;
+      for (int k = 0; k < window_height - 2 && s->top_line > 1; ++k) {
+        s->top_line--;
+        s->top_record = s->top_record->prev;
+      }
+    }
+  } else {
+    free_line_rec(spare);
+    before->next = after;
+    after->prev = before;
+    s->line_count -= n;
+    if (line > end) {
+      s->cursor_line -= n;
+    } else if (line >= start) {
+      s->cursor_line = start;
+      s->current = after;
+    }
+    if (s->top_line > end) {
+      s->top_line -= n;
+    } else if (s->top_line >= start) {
+      s->top_line = start;
+      s->top_record = after;
+    }
+  }
+  clear_region(s);
+  s->cursor_column = 1;
+}

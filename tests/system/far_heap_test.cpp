@@ -1,0 +1,98 @@
+#include "system/far_heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Budget {
+  unsigned long long saved = far_heap_budget();
+  ~Budget() { set_far_heap_budget(saved); }
+};
+
+constexpr std::size_t BLOCK = 104;
+
+TEST(FarPool, EachBlockCountsItsSizeAndAFreedOneIsTakenNext) {
+  FarPool pool = far_pool(BLOCK);
+  const unsigned long long before = far_heap_free();
+  void* a = far_pool_alloc(&pool);
+  void* b = far_pool_alloc(&pool);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(far_heap_free(), before - 2 * BLOCK);
+  far_pool_free(&pool, a);
+  EXPECT_EQ(far_heap_free(), before - BLOCK);
+  EXPECT_EQ(far_pool_alloc(&pool), a) << "the freed block is the next one taken";
+  far_pool_free(&pool, a);
+  far_pool_free(&pool, b);
+  EXPECT_EQ(far_heap_free(), before);
+  EXPECT_EQ(pool.chunks, nullptr) << "with every block back the host blocks go too";
+  far_pool_free(&pool, nullptr);
+  EXPECT_EQ(far_heap_free(), before);
+}
+
+TEST(FarPool, RefusedWhenTheBudgetIsShort) {
+  Budget guard;
+  FarPool pool = far_pool(BLOCK);
+  const unsigned long long used = far_heap_budget() - far_heap_free();
+  set_far_heap_budget(used + BLOCK - 1);
+  EXPECT_EQ(far_pool_alloc(&pool), nullptr);
+  EXPECT_EQ(far_heap_free(), BLOCK - 1);
+  set_far_heap_budget(used + BLOCK);
+  void* a = far_pool_alloc(&pool);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(far_heap_free(), 0u);
+  EXPECT_EQ(far_pool_alloc(&pool), nullptr) << "a freed block on the list is no more room";
+  far_pool_free(&pool, a);
+}
+
+// Random takes and gives back over many host blocks, against a plain map
+// of the live blocks: no block is handed out twice, each keeps its bytes,
+// each is aligned for a pointer, and the budget counts the live ones.
+TEST(FarPool, AgreesWithAPlainMapOfLiveBlocks) {
+  FarPool pool = far_pool(BLOCK);
+  const unsigned long long before = far_heap_free();
+  std::mt19937 rng(5);
+  std::map<unsigned char*, unsigned char> live;  // block -> the byte it is filled with
+  std::vector<unsigned char*> order;
+  for (int step = 0; step < 200000; ++step) {
+    const bool take = live.empty() || rng() % 100 < (step < 100000 ? 70u : 30u);
+    if (take) {
+      auto* p = static_cast<unsigned char*>(far_pool_alloc(&pool));
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(void*), 0u);
+      ASSERT_EQ(live.count(p), 0u) << "handed out twice";
+      auto next = live.lower_bound(p);
+      if (next != live.end()) {
+        ASSERT_GE(next->first, p + BLOCK) << "overlaps the next block";
+      }
+      if (next != live.begin()) {
+        ASSERT_LE(std::prev(next)->first + BLOCK, p) << "overlaps the one before";
+      }
+      const auto fill = static_cast<unsigned char>(rng());
+      std::memset(p, fill, BLOCK);
+      live[p] = fill;
+      order.push_back(p);
+    } else {
+      std::size_t k = rng() % order.size();
+      unsigned char* p = order[k];
+      order[k] = order.back();
+      order.pop_back();
+      for (std::size_t i = 0; i < BLOCK; ++i)
+        if (p[i] != live[p]) FAIL() << "a live block's bytes changed";
+      live.erase(p);
+      far_pool_free(&pool, p);
+    }
+    ASSERT_EQ(far_heap_free(), before - live.size() * BLOCK);
+  }
+  for (unsigned char* p : order) far_pool_free(&pool, p);
+  EXPECT_EQ(far_heap_free(), before);
+  EXPECT_EQ(pool.live, 0u);
+}
+
+}  // namespace
