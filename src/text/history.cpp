@@ -32,10 +32,13 @@ struct Contents {
   int16_t length, continued, padded;
 };
 
-enum EntryKind : unsigned char { CHANGED, LINKED, UNLINKED };
+enum EntryKind : unsigned char { CHANGED, LINKED, UNLINKED, REWRITTEN, TAKEN, GIVEN };
 
 // CHANGED: a's contents were `contents` (after an undo: the ones to redo).
 // LINKED / UNLINKED: the chain a..b went in / out between prev and next.
+// REWRITTEN: a's contents and links were `contents`, prev and next.
+// TAKEN / GIVEN: a came into / left the text, its neighbours' links
+// rewritten on their own.
 struct Entry {
   EntryKind kind;
   LineRec* a;
@@ -52,6 +55,7 @@ struct Step {
   Frame after{};
   std::vector<Entry> entries;
   std::size_t bytes = 0;
+  bool same_file = false;  // changes nothing a save would write
 };
 
 struct History {
@@ -61,6 +65,7 @@ struct History {
   uint64_t saved_state = 0;  // the state the file holds
   bool merge = false;        // the last done step is typing that may go on
   std::unordered_set<const LineRec*> touched;  // changed in the open (or mergeable) step
+  std::unordered_set<const LineRec*> rewritten;  // rewritten in the open step
   bool nonempty() const { return !done.empty() || !undone.empty(); }
   uint64_t state() const { return done.empty() ? base_state : done.back().id; }
 };
@@ -118,6 +123,11 @@ void save_contents(Contents& c, const LineRec* r) {
   c.padded = r->padded;
 }
 
+void swap_links(Entry& e) {
+  std::swap(e.a->prev, e.prev);
+  std::swap(e.a->next, e.next);
+}
+
 void swap_contents(Contents& c, LineRec* r) {
   Contents now;
   save_contents(now, r);
@@ -134,6 +144,10 @@ template <typename F>
 void for_each_kept(const Step& st, bool is_done, F f) {
   std::unordered_set<LineRec*> seen;
   for (const Entry& e : st.entries) {
+    if (e.kind == (is_done ? GIVEN : TAKEN)) {
+      if (seen.insert(e.a).second) f(e.a);
+      continue;
+    }
     if (e.kind != (is_done ? UNLINKED : LINKED)) continue;
     for (LineRec* r = e.a;; r = r->next) {
       if (seen.insert(r).second) f(r);
@@ -166,6 +180,7 @@ void drop_oldest(History& h) {
   if (h.done.empty()) {
     h.merge = false;
     h.touched.clear();
+    h.rewritten.clear();
   }
 }
 
@@ -174,6 +189,7 @@ void clear_history(int slot) {
   drop_redo(h);
   while (!h.done.empty()) drop_oldest(h);
   h.touched.clear();
+  h.rewritten.clear();
   h.merge = false;
   // Whether the text is as saved is no longer known here: from now on the
   // modified flag alone tells.
@@ -225,17 +241,21 @@ void close_step() {
   open_step.after = frame_of(s);
   if (open_step.entries.empty() && open_step.before.tab_width == open_step.after.tab_width) {
     h.touched.clear();
+    h.rewritten.clear();
     h.merge = false;
     open_step = Step{};
     return;
   }
   drop_redo(h);
-  open_step.id = next_id++;
+  // A step that leaves the saved bytes alone (a new tab width) keeps the
+  // state it started from, so that the modified flag stays as it was.
+  open_step.id = open_step.same_file ? h.state() : next_id++;
   open_step.bytes += STEP_COST;
   total_bytes += STEP_COST;
-  s.modified = 1;
+  if (!open_step.same_file) s.modified = 1;
   h.merge = open_step.kind == STEP_TYPING;
   if (!h.merge) h.touched.clear();
+  h.rewritten.clear();
   h.done.push_back(std::move(open_step));
   open_step = Step{};
   keep_limit(slot);
@@ -258,6 +278,7 @@ void open(int slot, int kind) {
     open_step.bytes -= STEP_COST;
   } else {
     h.touched.clear();
+    h.rewritten.clear();
     open_step = Step{};
     open_step.kind = kind;
     open_step.before = now;
@@ -321,6 +342,7 @@ void after_replay(int slot) {
   History& h = histories[slot];
   h.merge = false;
   h.touched.clear();
+  h.rewritten.clear();
   slots[slot].modified = h.state() != h.saved_state;
 }
 
@@ -365,6 +387,11 @@ int history_undo(int slot) {
   for (std::size_t i = st.entries.size(); i-- > 0;) {
     Entry& e = st.entries[i];
     if (e.kind == CHANGED) swap_contents(e.contents, e.a);
+    else if (e.kind == REWRITTEN) {
+      swap_contents(e.contents, e.a);
+      swap_links(e);
+    } else if (e.kind == TAKEN) uncount_line_rec();
+    else if (e.kind == GIVEN) continue;  // counted again above
     else if (e.kind == LINKED) {
       unlink_chain(e);
       uncount_chain(e);
@@ -393,6 +420,11 @@ int history_redo(int slot) {
   replaying = true;
   for (Entry& e : st.entries) {
     if (e.kind == CHANGED) swap_contents(e.contents, e.a);
+    else if (e.kind == REWRITTEN) {
+      swap_contents(e.contents, e.a);
+      swap_links(e);
+    } else if (e.kind == GIVEN) uncount_line_rec();
+    else if (e.kind == TAKEN) continue;  // counted again above
     else if (e.kind == LINKED) link_chain(e);
     else {
       unlink_chain(e);
@@ -465,4 +497,56 @@ void retire_line_rec(LineRec* r, LineRec* prev, LineRec* next) {
   total_bytes += RECORD_COST;
   // Over the limit, the entry and r with it may go at once.
   add_entry(Entry{UNLINKED, r, r, prev, next, {}});
+}
+
+void retire_chain(LineRec* a, LineRec* b, LineRec* prev, LineRec* next) {
+  if (!recording()) {
+    for (LineRec* r = a;;) {
+      LineRec* after = r->next;
+      bool last = r == b;
+      free_line_rec(r);
+      if (last) break;
+      r = after;
+    }
+    return;
+  }
+  a->prev = prev;
+  b->next = next;
+  std::size_t n = 0;
+  for (LineRec* r = a;; r = r->next) {
+    uncount_line_rec();
+    ++n;
+    if (r == b) break;
+  }
+  open_step.bytes += n * RECORD_COST;
+  total_bytes += n * RECORD_COST;
+  add_entry(Entry{UNLINKED, a, b, prev, next, {}});
+}
+
+void history_rewrite(LineRec* r) {
+  if (!recording()) return;
+  if (!histories[open_slot].rewritten.insert(r).second) return;
+  Entry e{REWRITTEN, r, r, r->prev, r->next, {}};
+  save_contents(e.contents, r);
+  add_entry(e);
+}
+
+void history_taken(LineRec* r) {
+  if (!recording()) return;
+  add_entry(Entry{TAKEN, r, r, nullptr, nullptr, {}});
+}
+
+void history_given(LineRec* r) {
+  if (!recording()) {
+    free_line_rec(r);
+    return;
+  }
+  uncount_line_rec();
+  open_step.bytes += RECORD_COST;
+  total_bytes += RECORD_COST;
+  add_entry(Entry{GIVEN, r, r, nullptr, nullptr, {}});
+}
+
+void history_same_file() {
+  if (open_slot == current_index()) open_step.same_file = true;
 }

@@ -58,3 +58,18 @@ void history_linked(LineRec* a, LineRec* b);
 // Instead of free_line_rec, after r left the text from between prev and
 // next: kept by the history while it records, else freed.
 void retire_line_rec(LineRec* r, LineRec* prev, LineRec* next);
+// Instead of freeing each, after the chain a..b (linked by next) left the
+// text from between prev and next.
+void retire_chain(LineRec* a, LineRec* b, LineRec* prev, LineRec* next);
+
+// For a change that sets links by hand throughout (the tab width change):
+// before r's bytes, length, flags or links change, all of them kept;
+// after a new record r came into the text, its neighbours rewritten on
+// their own; and instead of free_line_rec for a record of the text that
+// left it so.
+void history_rewrite(LineRec* r);
+void history_taken(LineRec* r);
+void history_given(LineRec* r);
+// The open step changes nothing a save would write: the modified flag
+// stays as it is.
+void history_same_file();
