@@ -1,6 +1,9 @@
 #include "text/history.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <random>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include "config/settings.h"
 #include "frame/command_loop.h"
+#include "frame/region_commands.h"
 #include "keyboard/key_codes.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
@@ -15,7 +19,10 @@
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
+#include "system/hold_file.h"
 #include "system/keys.h"
+#include "text/regions.h"
+#include "text/tab_width.h"
 #include "text/typing.h"
 
 namespace {
@@ -34,8 +41,17 @@ std::string show(const Cursor& c) { return std::to_string(c.line) + ":" + std::t
 struct ModelStep {
   std::string text_before, text_after;
   Cursor cursor_before, cursor_after;
+  int tab_before, tab_after;
   long id;
 };
+
+// A command outside the keys, one step as a key gives it.
+template <typename F>
+void as_step(F f) {
+  history_begin(current_text, STEP_COMMAND);
+  f();
+  history_end();
+}
 
 void press(const std::vector<unsigned char>& bytes, int ctrl) {
   sys_queue_key_bytes(bytes.data(), static_cast<int>(bytes.size()), ctrl);
@@ -123,9 +139,10 @@ std::string random_text(Keys& g) {
   return text;
 }
 
-std::string state_problem(const TextSlot& s, const std::string& text, const Cursor& cursor) {
+std::string state_problem(const TextSlot& s, const std::string& text, const Cursor& cursor, int tab = 0) {
   std::string p = slot_problem(s);
   if (!p.empty()) return "store: " + p;
+  if (tab != 0 && s.tab_width != tab) return "tab width " + std::to_string(s.tab_width) + ", not " + std::to_string(tab);
   if (render_text(s) != text) return "text is\n  " + render_text(s) + "\nnot\n  " + text;
   if (!(cursor_of(s) == cursor)) return "cursor at " + show(cursor_of(s)) + ", not " + show(cursor);
   if (s.cursor_line < s.top_line || s.cursor_line > s.top_line + window_height - 2) return "cursor off the window";
@@ -183,9 +200,9 @@ std::string run_history(uint64_t seed, int keys) {
       std::string p;
       if (!redo && done > 0) {
         --done;
-        p = state_problem(s, steps[done].text_before, steps[done].cursor_before);
+        p = state_problem(s, steps[done].text_before, steps[done].cursor_before, steps[done].tab_before);
       } else if (redo && done < steps.size()) {
-        p = state_problem(s, steps[done].text_after, steps[done].cursor_after);
+        p = state_problem(s, steps[done].text_after, steps[done].cursor_after, steps[done].tab_after);
         ++done;
       } else {
         p = state_problem(s, text_before, cursor_before);  // a beep, nothing else
@@ -199,6 +216,57 @@ std::string run_history(uint64_t seed, int keys) {
       mergeable = false;
       s.modified = 0;
       saved = state();
+    } else if (r < 20) {
+      // A region command or a tab width change: one step each, where it
+      // changes the text.
+      int op = g.below(7);
+      const bool blank = text_is_blank(&s);
+      std::string text_before = render_text(s);
+      Cursor cursor_before = cursor_of(s);
+      const int tab_before = s.tab_width;
+      long steps_before = history_undo_steps(0);
+      if (op == 0 && !blank) {
+        trail.push_back("F9 at " + show(cursor_before));
+        press(code(KEY_F9), 0);
+      } else if (op == 1 && !blank) {
+        trail.push_back("F10 at " + show(cursor_before));
+        press(code(KEY_F10), 0);
+      } else if (op == 2 && region_size() > 0) {
+        trail.push_back("copy region at " + show(cursor_before));
+        as_step([] { copy_region(); });
+      } else if (op == 3 && region_size() > 0) {
+        trail.push_back("delete region " + std::to_string(s.region_start_line) + "-" +
+                        std::to_string(s.region_end_line) + " at " + show(cursor_before));
+        as_step(delete_region);
+      } else if (op == 4 && (hold_file[0] || region_size() > 0)) {
+        if (region_size() > 0 && (g.below(2) == 0 || !hold_file[0]) && hold_region() != 0)
+          return fail(k, "a hold failed");
+        trail.push_back("paste at " + show(cursor_before));
+        as_step(paste_region);
+      } else if (op >= 5) {
+        int w = g.between(1, 9);
+        trail.push_back("tab width " + std::to_string(w));
+        as_step([w] { convert_tab_width(w); });
+      } else {
+        continue;
+      }
+      mergeable = false;
+      long now = history_undo_steps(0);
+      std::string text_after = render_text(s);
+      if (now == steps_before + 1) {
+        const bool same_file = s.tab_width != tab_before;
+        steps.resize(done);
+        steps.push_back({text_before, text_after, cursor_before, cursor_of(s), tab_before, s.tab_width,
+                         same_file ? state() : next_id++});
+        done++;
+      } else if (now != steps_before) {
+        return fail(k, "the step count jumped");
+      } else if (text_after != text_before || s.tab_width != tab_before) {
+        return fail(k, "a change recorded nowhere");
+      }
+      if ((s.modified != 0) != (state() != saved)) return fail(k, "modified is " + std::to_string(s.modified));
+      std::string p = slot_problem(s);
+      if (!p.empty()) return fail(k, p);
     } else {
       int ctrl;
       std::vector<unsigned char> bytes = g.next(&ctrl, cr_weight);
@@ -221,7 +289,7 @@ std::string run_history(uint64_t seed, int keys) {
         steps[done - 1].cursor_after = cursor_of(s);
       } else if (now == steps_before + 1) {
         steps.resize(done);
-        steps.push_back({text_before, text_after, cursor_before, cursor_of(s), next_id++});
+        steps.push_back({text_before, text_after, cursor_before, cursor_of(s), s.tab_width, s.tab_width, next_id++});
         done++;
         if (history_redo_steps(0) != 0) return fail(k, "a new step kept the redo steps");
       } else if (now != steps_before) {
@@ -240,18 +308,22 @@ std::string run_history(uint64_t seed, int keys) {
   while (done > 0) {
     if (history_undo(0) != 0) return fail(keys, "an undo refused");
     --done;
-    std::string p = state_problem(s, steps[done].text_before, steps[done].cursor_before);
+    std::string p = state_problem(s, steps[done].text_before, steps[done].cursor_before, steps[done].tab_before);
     if (!p.empty()) return fail(keys, "undoing all: " + p);
   }
   if (render_text(s) != first_text) return fail(keys, "not the first text");
   if (history_undo(0) != 1) return fail(keys, "undo beyond the first step");
   while (done < steps.size()) {
     if (history_redo(0) != 0) return fail(keys, "a redo refused");
-    std::string p = state_problem(s, steps[done].text_after, steps[done].cursor_after);
+    std::string p = state_problem(s, steps[done].text_after, steps[done].cursor_after, steps[done].tab_after);
     ++done;
     if (!p.empty()) return fail(keys, "redoing all: " + p);
   }
   if (history_redo(0) != 1) return fail(keys, "redo beyond the last step");
+  if (hold_file[0]) {
+    hold_file_delete(hold_file);
+    hold_file[0] = '\0';
+  }
   free_text(0);
   if (history_bytes() != 0) return "history memory left: " + std::to_string(history_bytes());
   if (far_heap_budget() - far_heap_free() != baseline) return "far heap not back at its baseline";
@@ -267,12 +339,26 @@ class History : public ::testing::Test {
     set_history_limit(DEFAULT_HISTORY_LIMIT);
     window_height = 24;
     split_display = 0;
+    // The hold file goes into a directory of the test's own.
+    char templ[] = "/tmp/sekira-history-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    char* old = getcwd(nullptr, 0);
+    old_cwd_ = old;
+    std::free(old);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    hold_file[0] = '\0';
   }
   void TearDown() override {
+    if (hold_file[0]) hold_file_delete(hold_file);
+    hold_file[0] = '\0';
     free_text(0);
     free_text(1);
     set_history_limit(DEFAULT_HISTORY_LIMIT);
+    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    EXPECT_EQ(rmdir(dir_.c_str()), 0) << "a file left in " << dir_;
   }
+  std::string dir_, old_cwd_;
 };
 
 TEST_F(History, UndoAndRedoAgreeWithThePlainModelOfTheSteps) {
