@@ -247,7 +247,9 @@ std::string run_history(uint64_t seed, int keys) {
       long now = history_undo_steps(0);
       std::string text_after = render_text(s);
       if (now == steps_before + 1) {
-        const bool same_file = s.tab_width != tab_before;
+        // A tab width change leaves the bytes a save writes as they were,
+        // even where it lays a line out afresh at the same width.
+        const bool same_file = op >= 5;
         steps.resize(done);
         steps.push_back({text_before, text_after, cursor_before, cursor_of(s), tab_before, s.tab_width,
                          same_file ? state() : next_id++});
@@ -257,7 +259,7 @@ std::string run_history(uint64_t seed, int keys) {
       } else if (text_after != text_before || s.tab_width != tab_before) {
         return fail(k, "a change recorded nowhere");
       }
-      if ((s.modified != 0) != (state() != saved)) return fail(k, "modified is " + std::to_string(s.modified));
+      if ((s.modified != 0) != (state() != saved)) return fail(k, "modified is " + std::to_string(s.modified) + " (model state " + std::to_string(state()) + ", saved " + std::to_string(saved) + ", done " + std::to_string(done) + ")");
       std::string p = slot_problem(s);
       if (!p.empty()) return fail(k, p);
     } else {
