@@ -172,7 +172,12 @@ std::string run_history(uint64_t seed, int keys) {
   long next_id = 1;
   long saved = 0;  // the model state that is saved: 0 the first text
   bool mergeable = false;  // the last step is typing that may go on
+  // A key that changed nothing may still mark the text modified (DEL at a
+  // line's end does, as it always has); the flag stays so until an undo or
+  // redo puts the saved state's answer back, or a step sets it anyway.
+  bool stale_modified = false;
   auto state = [&]() { return done == 0 ? 0 : steps[done - 1].id; };
+  auto expect_modified = [&]() { return stale_modified || state() != saved; };
   std::vector<std::string> trail;
   auto fail = [&](int k, const std::string& what) {
     std::string t;
@@ -191,6 +196,7 @@ std::string run_history(uint64_t seed, int keys) {
       press(code(redo ? KEY_SHIFT_F7 : KEY_F7), 0);
       mergeable = false;
       std::string p;
+      const bool moved = redo ? done < steps.size() : done > 0;
       if (!redo && done > 0) {
         --done;
         p = state_problem(s, steps[done].text_before, steps[done].cursor_before, steps[done].tab_before);
@@ -200,7 +206,8 @@ std::string run_history(uint64_t seed, int keys) {
       } else {
         p = state_problem(s, text_before, cursor_before);  // a beep, nothing else
       }
-      if (p.empty() && (s.modified != 0) != (state() != saved)) p = "modified is " + std::to_string(s.modified);
+      if (moved) stale_modified = false;
+      if (p.empty() && (s.modified != 0) != expect_modified()) p = "modified is " + std::to_string(s.modified);
       if (p.empty() && history_undo_steps(0) != static_cast<long>(done)) p = "undo steps disagree";
       if (!p.empty()) return fail(k, p);
     } else if (r < 14) {
@@ -209,6 +216,7 @@ std::string run_history(uint64_t seed, int keys) {
       mergeable = false;
       s.modified = 0;
       saved = state();
+      stale_modified = false;
     } else if (r < 20) {
       // A region command or a tab width change: one step each, where it
       // changes the text.
@@ -259,7 +267,7 @@ std::string run_history(uint64_t seed, int keys) {
       } else if (text_after != text_before || s.tab_width != tab_before) {
         return fail(k, "a change recorded nowhere");
       }
-      if ((s.modified != 0) != (state() != saved)) return fail(k, "modified is " + std::to_string(s.modified) + " (model state " + std::to_string(state()) + ", saved " + std::to_string(saved) + ", done " + std::to_string(done) + ")");
+      if ((s.modified != 0) != expect_modified()) return fail(k, "modified is " + std::to_string(s.modified) + " (model state " + std::to_string(state()) + ", saved " + std::to_string(saved) + ", done " + std::to_string(done) + ")");
       std::string p = slot_problem(s);
       if (!p.empty()) return fail(k, p);
     } else {
@@ -292,6 +300,8 @@ std::string run_history(uint64_t seed, int keys) {
       } else if (text_after != text_before) {
         return fail(k, "a change recorded nowhere");
       }
+      if (now != steps_before || (typing && mergeable)) stale_modified = false;
+      else if (s.modified && !expect_modified()) stale_modified = true;
       mergeable = typing && now == static_cast<long>(done) && done > 0 &&
                   (now == steps_before + 1 || mergeable);
       std::string p = slot_problem(s);
