@@ -174,6 +174,7 @@ const Keyword keywords[] = {
     {"delline", KEY, &settings.delline},
     {"crchar", INTEGER, &settings.crchar},
     {"title", ON_OFF, &settings.title},
+    {"undo", ON_OFF, &settings.undo},
     {"", INTEGER, nullptr},
 };
 

@@ -23,6 +23,7 @@ struct Settings {
   int16_t delline;
   int16_t crchar;     // character shown at the end of each line
   int16_t title;      // show the title window at start-up
+  int16_t undo;       // F7 and SHIFT+F7 undo and redo
 };
 
 // The defaults, in the order of the keyword table.
@@ -40,6 +41,7 @@ constexpr Settings DEFAULT_SETTINGS = {
     0x19,                    // delline: CTRL+Y
     0x1F,                    // crchar
     1,                       // title
+    1,                       // undo
 };
 
 extern Settings settings;

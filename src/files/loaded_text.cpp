@@ -1,5 +1,7 @@
 #include "files/loaded_text.h"
 
+#include "text/history.h"
+
 namespace {
 
 constexpr unsigned char CR = 0x0D;
@@ -52,6 +54,7 @@ void link_loaded_before_cursor(TextSlot* s) {
       s->region_end_line += loaded_count;
     }
   }
+  history_linked(loaded_first, loaded_last);
   loaded_first = loaded_last = nullptr;
   loaded_count = 0;
 }
@@ -67,15 +70,19 @@ int append_loaded(TextSlot* s) {
       error_code = ERR_MEMORY;
       return 1;
     }
+    history_change(end);
     end->continued = 1;
     end->next = cr;
     cr->prev = end;
     s->line_count++;
+    history_linked(cr, cr);
     end = cr;
   }
+  history_change(end);
   end->text[end->length++] = CR;
   end->next = loaded_first;
   loaded_first->prev = end;
+  history_linked(loaded_first, loaded_last);
   s->last = loaded_last;
   s->line_count += loaded_count;
   loaded_first = loaded_last = nullptr;

@@ -13,6 +13,7 @@
 #include "system/frontend.h"
 #include "text/cursor.h"
 #include "text/editing.h"
+#include "text/history.h"
 #include "text/text_store.h"
 #include "text/typing.h"
 
@@ -70,8 +71,19 @@ void return_key() {
   mark_modified();
 }
 
+// F7 and SHIFT+F7; with nothing to take back or to do again, a beep.
+void undo_key(bool redo) {
+  int rc = redo ? history_redo(current_text) : history_undo(current_text);
+  if (rc == 2) report_error();
+  else if (rc != 0) beep();
+}
+
 void code_key(int code) {
   TextSlot* s = current_slot;
+  if (code == KEY_F7 || code == KEY_SHIFT_F7) {
+    undo_key(code == KEY_SHIFT_F7);
+    return;
+  }
   if (code >= KEY_F1 && code <= KEY_F5) {
     function_key_menu(code);
   } else {
@@ -94,7 +106,7 @@ void code_key(int code) {
       case KEY_DOWN: line_down(); break;
       case KEY_HOME: text_top(); break;
       case KEY_SHIFT_HOME: text_bottom(); break;
-      default: break;  // F7, the shifted keys, HELP
+      default: break;  // the other shifted keys, HELP
     }
   }
 }
@@ -131,7 +143,9 @@ int command_number(int16_t key) {
   return 0;
 }
 
-void dispatch_key(int byte, int ctrl) {
+namespace {
+
+void dispatch_one_key(int byte, int ctrl) {
   if (ctrl) {
     run_command(command_number(static_cast<int16_t>(byte)));
     return;
@@ -172,6 +186,29 @@ void dispatch_key(int byte, int ctrl) {
     beep();
     dispatch_key(other, ctrl_held());
   }
+}
+
+// Typed characters (not the keys with a meaning of their own) may merge
+// into one undo step.
+int step_kind(int byte, int ctrl) {
+  if (ctrl) return STEP_COMMAND;
+  switch (byte) {
+    case KEY_PREFIX:
+    case KEY_ESC:
+    case KEY_BS:
+    case KEY_TAB:
+    case KEY_CR: return STEP_COMMAND;
+    default: return STEP_TYPING;
+  }
+}
+
+}  // namespace
+
+void dispatch_key(int byte, int ctrl) {
+  // Each key is one step of the current text's undo history.
+  history_begin(current_text, step_kind(byte, ctrl));
+  dispatch_one_key(byte, ctrl);
+  history_end();
 }
 
 void command_loop() {

@@ -144,9 +144,10 @@ int insert_read_command(int slot) {
   if (!name[0] || !file_exists(name)) return 0;
   TextSlot* s = &slots[slot];
   if (int rc = load_behind_notice(name, s->tab_width > 0 ? s->tab_width : 1)) return rc;
-  link_loaded_before_cursor(s);
   {
+    // The records go in through the current text's history.
     AsCurrent as_current(slot);
+    link_loaded_before_cursor(s);
     fit_column();
   }
   s->modified = 1;
@@ -160,6 +161,7 @@ int append_command(int slot) {
   TextSlot* s = &slots[slot];
   if (int rc = load_behind_notice(name, s->tab_width > 0 ? s->tab_width : 1)) return rc;
   if (end_loaded_chain() != 0) return 1;
+  AsCurrent as_current(slot);
   if (append_loaded(s) != 0) return 1;
   s->modified = 1;
   return 0;

@@ -278,7 +278,7 @@ void shell_command() {
   dos_flush_stdout();
   sys_run_command_interpreter();
   screen_setup();
-  draw_key_labels(editor_key_labels, settings.barcolor);
+  draw_editor_key_labels(static_cast<uint16_t>(settings.barcolor));
   draw_all_texts();
 }
 

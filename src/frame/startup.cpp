@@ -21,6 +21,7 @@
 #include "system/host_options.h"
 #include "system/sjis_text.h"
 #include "system/std_output.h"
+#include "text/history.h"
 #include "text/text_store.h"
 
 namespace {
@@ -160,6 +161,7 @@ int sekira_main(int argc, char** argv) {
     dos_flush_stdout();
     return 1;
   }
+  history_enabled = settings.undo != 0;
   std::vector<const char*> word_ptrs;
   for (const std::string& w : words) word_ptrs.push_back(w.c_str());
   if (int rc = read_command_line(static_cast<int>(word_ptrs.size()), word_ptrs.data())) return rc;
@@ -173,7 +175,7 @@ int sekira_main(int argc, char** argv) {
     shutdown();
     return fail_with(MSG_NO_MEMORY);
   }
-  draw_key_labels(editor_key_labels, static_cast<uint16_t>(settings.barcolor));
+  draw_editor_key_labels(static_cast<uint16_t>(settings.barcolor));
   split_display = 1;
   if (settings.title) show_title_window();
 

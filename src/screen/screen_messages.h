@@ -6,8 +6,10 @@
 // The ten function-key labels of the editor, each six cells wide.
 constexpr const char* editor_key_labels[10] = {
     "ｳｲﾝﾄﾞｳ", " ﾃｷｽﾄ ", "文字列", " ﾓｰﾄﾞ ", " ｼｽﾃﾑ ",
-    "ﾍﾟｰｽﾄ ", "      ", "領域操", "領域始", "領域終",
+    "ﾍﾟｰｽﾄ ", " 取消 ", "領域操", "領域始", "領域終",
 };
+// F7 with undo turned off.
+constexpr char MSG_NO_UNDO_LABEL[] = "      ";
 
 // The status row.
 constexpr char MSG_COLUMN_LINE[] = "桁    行";

@@ -212,3 +212,10 @@ void draw_key_labels(const char* const labels[10], uint16_t attr) {
   view_set_attr(default_attr());
   view_select(previous);
 }
+
+void draw_editor_key_labels(uint16_t attr) {
+  const char* labels[10];
+  for (int k = 0; k < 10; ++k) labels[k] = editor_key_labels[k];
+  if (!settings.undo) labels[6] = MSG_NO_UNDO_LABEL;
+  draw_key_labels(labels, attr);
+}

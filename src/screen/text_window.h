@@ -27,3 +27,5 @@ void status_file_name(int i);
 // Ten labels (program texts in UTF-8, six cells each in Shift-JIS), on
 // row 24 through the base view.
 void draw_key_labels(const char* const labels[10], uint16_t attr);
+// The editor's own labels; F7 blank when undo is turned off.
+void draw_editor_key_labels(uint16_t attr);

@@ -10,6 +10,7 @@
 #include "dialogs/menus.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "text/history.h"
 #include "screen/text_output.h"
 #include "screen/text_window.h"
 #include "search/search_messages.h"
@@ -182,6 +183,7 @@ bool restore_range(LineRec* first, LineRec* beyond) {
     n->next = beyond;
     if (beyond) beyond->prev = n;
     x->next = n;
+    history_linked(n, n);
     x = n;
   }
   x = first;
@@ -191,12 +193,13 @@ bool restore_range(LineRec* first, LineRec* beyond) {
     LineRec* extra = x->next;
     x->next = extra->next;
     if (extra->next) extra->next->prev = x;
-    free_line_rec(extra);
+    retire_line_rec(extra, x, extra->next);
   }
   LineRec* end = x;
   x = first;
   for (long k = 0; k < want; ++k, x = x->next) {
     const RecordCopy& rc = c.records[k];
+    history_change(x);
     std::memcpy(x->text, rc.text, ROW_WIDTH);
     x->length = rc.length;
     x->continued = rc.continued;
@@ -264,6 +267,7 @@ bool insert_replacement(const char* replacement, TextPos* at) {
         }
         link_after(x, n);
       }
+      history_change(x);
       x->text[ROW_WIDTH - 1] = SPACE;
       x->length = ROW_WIDTH - 1;
       x->continued = 1;
@@ -275,6 +279,7 @@ bool insert_replacement(const char* replacement, TextPos* at) {
     // Room for the whole character first, so that no push along the line
     // ever meets half of it.
     if (insert_byte(x, q, SPACE) != 0 || insert_byte(x, q, SPACE) != 0) return false;
+    history_change(x);
     x->text[q - 1] = b[i];
     x->text[q] = b[i + 1];
     if (x->length < q + 1) x->length = static_cast<int16_t>(q + 1);
@@ -339,6 +344,7 @@ bool replace_in_record(TextPos match, int n, const char* replacement, int m) {
     }
   }
   if (o >= ROW_WIDTH) return false;
+  history_change(r);
   std::memcpy(r->text + p - 1, out + p - 1, o - (p - 1));
   if (o < len) std::memset(r->text + o, SPACE, len - o);
   r->length = static_cast<int16_t>(o);
@@ -653,6 +659,8 @@ int replace_confirm_command() {
         cursor_to_match();
         return 1;
       }
+      // Each replacement made is a step of its own for undo.
+      history_split();
       draw_text_window(current_text);
       start = after;
     } else if (answer == 0) {

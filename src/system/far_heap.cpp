@@ -117,3 +117,17 @@ void far_pool_free(FarPool* pool, void* block) {
   pool->free_list = block;
   POOL_POISON(block, pool->size);
 }
+
+void far_pool_uncount(FarPool* pool) { in_use -= pool->size; }
+
+bool far_pool_recount(FarPool* pool) {
+  if (pool->size > far_heap_free()) return false;
+  in_use += pool->size;
+  return true;
+}
+
+void far_pool_free_uncounted(FarPool* pool, void* block) {
+  if (!block) return;
+  in_use += pool->size;
+  far_pool_free(pool, block);
+}

@@ -38,3 +38,12 @@ constexpr FarPool far_pool(std::size_t size) { return FarPool{size, nullptr, nul
 // A block of the pool, or null when the budget or the host refuses.
 void* far_pool_alloc(FarPool* pool);
 void far_pool_free(FarPool* pool, void* block);
+
+// For blocks the undo history keeps after they left a text: the block stays
+// taken but stops counting against the budget (far_pool_uncount), counts
+// again when it goes back into the text (far_pool_recount: false, nothing
+// changed, when the budget has no room), and is given back without
+// touching the count while it is uncounted (far_pool_free_uncounted).
+void far_pool_uncount(FarPool* pool);
+bool far_pool_recount(FarPool* pool);
+void far_pool_free_uncounted(FarPool* pool, void* block);

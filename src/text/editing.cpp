@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/cursor.h"
+#include "text/history.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void remove_after(LineRec* r, LineRec* f) {
   region_after_remove(s, pos, f);
   bool cursor_on_f = s->current == f;
   bool top_on_f = s->top_record == f;
+  history_change(r);
   r->next = f->next;
   if (f->next) f->next->prev = r;
   else s->last = r;
@@ -49,7 +51,7 @@ void remove_after(LineRec* r, LineRec* f) {
     if (top_on_f) s->top_record = r->next;  // the window keeps its first row number
     else if (s->top_line > pos) s->top_line--;
   }
-  free_line_rec(f);
+  retire_line_rec(f, r, r->next);
 }
 
 }  // namespace
@@ -146,6 +148,7 @@ void link_after(LineRec* r, LineRec* n) {
   s->line_count++;
   if (s->cursor_line >= pos) s->cursor_line++;
   if (s->top_line >= pos) s->top_line++;
+  history_linked(n, n);
 }
 
 namespace {
@@ -184,6 +187,7 @@ StepOutcome insert_step(InsertFrame& f, int* result) {
   // The plain push of one byte into the next record, by far the most
   // common turn, goes on here without a new frame.
   for (;; r = r->next, p = 1, f.placed = nullptr) {
+    history_change(r);
     if (r->length == 0) {
       r->text[0] = b;
       r->length = 1;
@@ -306,6 +310,8 @@ bool insert_resume(int* result) {
         return true;
       }
       LineRec* r = f.r;
+      history_change(r);
+      history_change(n);
       unsigned char first = r->text[ROW_WIDTH - 2];
       unsigned char second = r->text[ROW_WIDTH - 1];
       std::memmove(r->text + f.p, r->text + f.p - 1, ROW_WIDTH - 2 - (f.p - 1));
@@ -373,6 +379,8 @@ bool pull_bytes(DeleteFrame& fr, DeleteCall* call) {
   const int w = current_tab_width();
   LineRec* r = fr.r;
   LineRec* next = fr.next;
+  history_change(r);
+  history_change(next);
   while (!fr.stop && fr.f < ROW_WIDTH) {
     if (next->length == 0) break;
     unsigned char b = next->text[0];
@@ -409,6 +417,7 @@ bool pull_bytes(DeleteFrame& fr, DeleteCall* call) {
 // it when there is more to do).
 bool begin_delete(LineRec* r, int p, std::vector<DeleteFrame>& stack, DeleteCall* call) {
   if (r->length == 0 || p < 1 || p > ROW_WIDTH) return false;
+  history_change(r);
   const int w = current_tab_width();
   if (r->text[p - 1] == TAB) {
     int e = p;

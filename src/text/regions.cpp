@@ -3,17 +3,18 @@
 #include <cstring>
 
 #include "text/cursor.h"
+#include "text/history.h"
 #include "text/typing.h"
 
 namespace {
 
+// Empties a record that stays where it is in the text.
 void blank_record(LineRec* r) {
+  history_change(r);
   std::memset(r->text, ' ', ROW_WIDTH);
   r->length = 0;
   r->continued = 0;
   r->padded = 0;
-  r->prev = nullptr;
-  r->next = nullptr;
 }
 
 void free_chain(LineRec* r) {
@@ -99,6 +100,7 @@ void insert_before_cursor(LineRec* first, LineRec* last, LineNo count) {
   else s->first = first;
   last->next = cur;
   cur->prev = last;
+  history_linked(first, last);
   s->current = first;
   if (line == s->top_line) s->top_record = first;
   s->line_count += count;
@@ -124,16 +126,25 @@ void delete_region() {
   LineRec* before = s->region_start->prev;
   LineRec* after = s->region_end->next;
   s->modified = 1;
-  // One of the region's records is kept aside for the cases that need an
-  // empty record, so that a delete never fails for want of memory.
+  // One of the region's records stays, emptied, in the cases that need an
+  // empty record, so that a delete never fails for want of memory: a text
+  // left empty, or one that keeps its empty record after a final line
+  // break. Else the whole region leaves the text at once.
   LineRec* spare = s->region_start;
-  LineRec* r = spare->next;
-  for (LineNo k = 1; k < n; ++k) {
-    LineRec* next = r->next;
-    free_line_rec(r);
-    r = next;
+  const bool keep_spare = n == s->line_count || (start != 1 && end == s->line_count && ends_with_cr(before));
+  if (keep_spare) {
+    // The region ends the text: the spare becomes its last record.
+    if (n > 1) {
+      LineRec* gone = spare->next;
+      spare->next = nullptr;
+      retire_chain(gone, s->region_end, spare, nullptr);
+    }
+    blank_record(spare);
+  } else {
+    if (before) before->next = after;
+    if (after) after->prev = before;
+    retire_chain(spare, s->region_end, before, after);
   }
-  blank_record(spare);
 
   if (n == s->line_count) {
     s->first = s->last = s->top_record = s->current = spare;
@@ -141,8 +152,6 @@ void delete_region() {
     s->cursor_line = 1;
     s->top_line = 1;
   } else if (start == 1) {
-    free_line_rec(spare);
-    after->prev = nullptr;
     s->first = after;
     s->line_count -= n;
     if (line > end) {
@@ -159,14 +168,12 @@ void delete_region() {
     }
   } else if (end == s->line_count) {
     s->line_count -= n;
-    if (ends_with_cr(before)) {
+    if (keep_spare) {
       // The text keeps its empty record after the final line break.
-      spare->prev = before;
-      before->next = spare;
       s->last = spare;
       s->line_count++;
     } else {
-      free_line_rec(spare);
+      history_change(before);
       before->next = nullptr;
       before->continued = 0;
       before->padded = 0;
@@ -186,9 +193,6 @@ void delete_region() {
       }
     }
   } else {
-    free_line_rec(spare);
-    before->next = after;
-    after->prev = before;
     s->line_count -= n;
     if (line > end) {
       s->cursor_line -= n;

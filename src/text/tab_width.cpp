@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "text/history.h"
 #include "text/text_store.h"
 
 namespace {
@@ -133,6 +134,24 @@ LineNo rows_needed(const std::string& bytes, int w, bool text_end) {
   return count;
 }
 
+// The next record for a row: the line's own, else a spare one, else a new
+// one (which the history notes as come into the text).
+LineRec* take_record(LineRec** own, LineRec* next, LineRec** spare, LineRec** pool) {
+  LineRec* rec;
+  if (*own != next) {
+    rec = *own;
+    *own = rec->next;
+  } else if (*spare) {
+    rec = *spare;
+    *spare = rec->next;
+  } else {
+    rec = *pool;
+    *pool = rec->next;
+    history_taken(rec);
+  }
+  return rec;
+}
+
 // Where a mark's character went: the record holding it and its column.
 struct Placed {
   LineRec* record = nullptr;
@@ -141,6 +160,39 @@ struct Placed {
   bool past_end = false;  // beyond the line's bytes, by `beyond` columns
   int beyond = 0;
 };
+
+// The writes of the conversion, each through the history only where it
+// changes something, so that a text with few tabs costs it little.
+void set_next(LineRec* r, LineRec* n) {
+  if (r->next == n) return;
+  history_rewrite(r);
+  r->next = n;
+}
+
+void set_prev(LineRec* r, LineRec* p) {
+  if (r->prev == p) return;
+  history_rewrite(r);
+  r->prev = p;
+}
+
+void put_row(LineRec* r, const unsigned char* text, int length, bool continued, bool padded) {
+  if (r->length == length && r->continued == (continued ? 1 : 0) && r->padded == (padded ? 1 : 0) &&
+      std::memcmp(r->text, text, ROW_WIDTH) == 0)
+    return;
+  history_rewrite(r);
+  std::memcpy(r->text, text, ROW_WIDTH);
+  r->length = static_cast<int16_t>(length);
+  r->continued = continued ? 1 : 0;
+  r->padded = padded ? 1 : 0;
+}
+
+void free_chain(LineRec* r) {
+  while (r) {
+    LineRec* next = r->next;
+    free_line_rec(r);
+    r = next;
+  }
+}
 
 }  // namespace
 
@@ -169,21 +221,22 @@ int convert_tab_width(int width) {
     if (growth > most) most = growth;
     r = next;
   }
+  // New records (`pool`) and the text's own that lines no longer need
+  // (`spare`, taken first): the history keeps the latter for an undo.
   LineRec* pool = nullptr;
+  LineRec* spare = nullptr;
   for (LineNo k = 0; k < most; ++k) {
     LineRec* n = new_line_rec();
     if (!n) {
-      while (pool) {
-        LineRec* next = pool->next;
-        free_line_rec(pool);
-        pool = next;
-      }
+      free_chain(pool);
       error_code = ERR_MEMORY;
       return 1;
     }
     n->next = pool;
     pool = n;
   }
+  // The bytes a save writes stay the same.
+  history_same_file();
 
   // Then each line in its turn, in its own records first.
   Placed top_at, start_at, end_at, cursor_at;
@@ -204,20 +257,10 @@ int convert_tab_width(int width) {
     do {
       const size_t row_begin = pos;
       more = lay_out_row(bytes, &pos, w, &row);
-      LineRec* rec;
-      if (own != next) {
-        rec = own;
-        own = own->next;
-      } else {
-        rec = pool;
-        pool = pool->next;
-      }
-      std::memcpy(rec->text, row.text, ROW_WIDTH);
-      rec->length = static_cast<int16_t>(row.length);
-      rec->continued = row.continued ? 1 : 0;
-      rec->padded = row.padded ? 1 : 0;
-      rec->prev = prev;
-      if (prev) prev->next = rec;
+      LineRec* rec = take_record(&own, next, &spare, &pool);
+      put_row(rec, row.text, row.length, row.continued, row.padded);
+      set_prev(rec, prev);
+      if (prev) set_next(prev, rec);
       else s->first = rec;
       prev = rec;
       ++line;
@@ -258,16 +301,16 @@ int convert_tab_width(int width) {
     } while (more);
     if (!next && row.length == ROW_WIDTH) {
       // A full last record is followed by an empty one.
-      LineRec* rec = own != next ? own : pool;
-      if (rec == own) own = own->next;
-      else pool = pool->next;
-      std::memset(rec->text, ' ', ROW_WIDTH);
-      rec->length = 0;
-      rec->continued = 0;
-      rec->padded = 0;
-      prev->continued = 1;
-      rec->prev = prev;
-      prev->next = rec;
+      LineRec* rec = take_record(&own, next, &spare, &pool);
+      unsigned char blank[ROW_WIDTH];
+      std::memset(blank, ' ', ROW_WIDTH);
+      put_row(rec, blank, 0, false, false);
+      if (!prev->continued) {
+        history_rewrite(prev);
+        prev->continued = 1;
+      }
+      set_prev(rec, prev);
+      set_next(prev, rec);
       prev = rec;
       ++line;
       // What lay beyond the line's end now lies on that record.
@@ -275,23 +318,24 @@ int convert_tab_width(int width) {
         if (placed->record == prev->prev && placed->past_end)
           *placed = {rec, line, placed->beyond > 1 ? placed->beyond : 1, true, placed->beyond};
     }
-    // Records the line no longer needs go to the pool.
+    // Records the line no longer needs are spare.
     while (own != next) {
       LineRec* n = own->next;
-      own->next = pool;
-      pool = own;
+      set_next(own, spare);
+      spare = own;
       own = n;
     }
-    prev->next = next;
-    if (next) next->prev = prev;
+    set_next(prev, next);
+    if (next) set_prev(next, prev);
     r = next;
   }
   s->last = prev;
   s->line_count = line;
-  while (pool) {
-    LineRec* n = pool->next;
-    free_line_rec(pool);
-    pool = n;
+  free_chain(pool);
+  while (spare) {
+    LineRec* n = spare->next;
+    history_given(spare);
+    spare = n;
   }
 
   s->tab_width = static_cast<int16_t>(w);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "system/far_heap.h"
+#include "text/history.h"
 
 TextSlot slots[SLOT_COUNT];
 int16_t text_count = 0;
@@ -35,9 +36,17 @@ LineRec* new_line_rec() {
 
 void free_line_rec(LineRec* rec) { far_pool_free(&line_pool, rec); }
 
-void clear_slot(int slot) { slots[slot].first = nullptr; }
+void uncount_line_rec() { far_pool_uncount(&line_pool); }
+bool recount_line_rec() { return far_pool_recount(&line_pool); }
+void free_uncounted_line_rec(LineRec* rec) { far_pool_free_uncounted(&line_pool, rec); }
+
+void clear_slot(int slot) {
+  history_clear(slot);
+  slots[slot].first = nullptr;
+}
 
 void free_slot_lines(int slot) {
+  history_clear(slot);
   LineRec* rec = slots[slot].first;
   slots[slot].first = nullptr;
   while (rec) {
@@ -53,6 +62,7 @@ void move_slot(int from, int to) {
   long offset = src.base_name ? src.base_name - src.path : 0;
   std::memcpy(&dst, &src, sizeof(TextSlot));
   dst.base_name = dst.path + offset;
+  history_move(from, to);
   clear_slot(from);
 }
 

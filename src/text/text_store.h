@@ -72,6 +72,12 @@ inline int current_tab_width() { return current_slot->tab_width > 0 ? current_sl
 
 LineRec* new_line_rec();
 void free_line_rec(LineRec* rec);
+// A record the undo history keeps out of a text: it stops counting against
+// the far heap (uncount), counts again when it goes back (recount: false,
+// nothing changed, without room), and is freed while uncounted.
+void uncount_line_rec();
+bool recount_line_rec();
+void free_uncounted_line_rec(LineRec* rec);
 void clear_slot(int slot);
 void free_slot_lines(int slot);
 

@@ -5,6 +5,7 @@
 #include "keyboard/key_input.h"
 #include "text/cursor.h"
 #include "text/editing.h"
+#include "text/history.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ int gap() {
 }
 
 void blank(LineRec* r) {
+  history_change(r);
   std::memset(r->text, SPACE, ROW_WIDTH);
   r->length = 0;
   r->continued = 0;
@@ -31,6 +33,7 @@ bool ensure_next(LineRec* r) { return r->next || add_record_after(r); }
 
 // A full record whose line goes on: the cursor moves on to the next row.
 void continue_line(LineRec* r) {
+  history_change(r);
   r->padded = 0;
   if (!ensure_next(r)) return;  // the cursor stays on column 80
   r->continued = 1;
@@ -66,6 +69,7 @@ void type_byte(unsigned char b) {
   bool placed;
   insert_byte_at(r, c, SPACE, &placed);
   if (placed) {
+    history_change(r);
     r->text[c - 1] = b;
     if (r->length < c) r->length = static_cast<int16_t>(c);
     if (c < ROW_WIDTH) s->cursor_column = static_cast<int16_t>(c + 1);
@@ -100,6 +104,7 @@ void type_double_char(unsigned char lead, unsigned char second) {
       release_records();
       return;
     }
+    history_change(r);
     r->text[ROW_WIDTH - 1] = SPACE;
     r->length = ROW_WIDTH - 1;
     r->continued = 1;
@@ -117,9 +122,11 @@ void type_double_char(unsigned char lead, unsigned char second) {
   } else if (c + 2 <= r->length && sjis_lead_at(r->text, c)) {
     // Half of the character behind is overwritten; its other half would
     // pair with whatever follows it.
+    history_change(r);
     r->text[c + 1] = SPACE;
   }
   if (placed) {
+    history_change(r);
     r->text[c - 1] = lead;
     r->text[c] = second;
     if (r->length < c + 1) r->length = static_cast<int16_t>(c + 1);
@@ -142,6 +149,7 @@ void split_line() {
       release_records();
       return;
     }
+    history_change(r);
     r->text[c - 1] = CR;
     r->length = static_cast<int16_t>(c);
     link_after(r, n);
@@ -154,6 +162,7 @@ void split_line() {
       release_records();
       return;
     }
+    history_change(r);
     r->text[c - 1] = CR;
     int pushed = 0;
     for (; pushed < ROW_WIDTH - c; ++pushed) {
@@ -163,11 +172,13 @@ void split_line() {
     if (!placed || !r->next) {
       // Out of memory before the tail left the record: take the line
       // break out again.
+      history_change(r);
       r->text[c - 1] = SPACE;
       for (int i = 0; i <= pushed; ++i) delete_char(r, c);
       release_records();
       return;
     }
+    history_change(r);
     r->continued = 0;
     r->padded = 0;
     r->length = static_cast<int16_t>(c);
@@ -178,6 +189,7 @@ void split_line() {
       while (indent < c - 1 && (r->text[indent] == SPACE || r->text[indent] == TAB)) {
         insert_byte_at(n, indent + 1, SPACE, &placed);
         if (!placed) break;
+        history_change(n);
         n->text[indent] = r->text[indent];
         indent++;
       }
@@ -207,6 +219,7 @@ void insert_tab() {
     bool placed;
     insert_byte_at(r, i + 1, SPACE, &placed);
     if (!placed) break;
+    history_change(r);
     r->text[i] = TAB;
     i++;
   } while (i % w != 0 && i < ROW_WIDTH);
@@ -239,6 +252,7 @@ int insert_line() {
   if (s->cursor_line == s->top_line) s->top_record = n;
   if (s->cursor_line == 1) s->first = n;
   s->cursor_column = 1;
+  history_linked(n, n);
   return 0;
 }
 
@@ -256,7 +270,7 @@ void delete_line() {
     s->current = n;
     s->top_record = n;
     s->line_count--;
-    free_line_rec(r);
+    retire_line_rec(r, nullptr, n);
   } else if (line == s->line_count) {
     LineRec* p = r->prev;
     s->current = p;
@@ -270,12 +284,13 @@ void delete_line() {
       // after a full record: there the cursor reaches the text's end.
       blank(r);
     } else {
+      history_change(p);
       p->next = nullptr;
       p->continued = 0;
       p->padded = 0;
       s->last = p;
       s->line_count--;
-      free_line_rec(r);
+      retire_line_rec(r, p, nullptr);
     }
   } else {
     LineRec* n = r->next;
@@ -284,7 +299,7 @@ void delete_line() {
     s->current = n;
     if (s->top_record == r) s->top_record = n;
     s->line_count--;
-    free_line_rec(r);
+    retire_line_rec(r, r->prev, n);
   }
   fit_column();
 }

@@ -79,6 +79,7 @@ TEST(ConfigFile, DefaultsWithoutFile) {
   EXPECT_EQ(settings.delline, 0x19);
   EXPECT_EQ(settings.crchar, 0x1F);
   EXPECT_EQ(settings.title, 1);
+  EXPECT_EQ(settings.undo, 1);
 }
 
 struct ValueCase {
@@ -106,6 +107,8 @@ TEST(ConfigFile, ValuesThatAreRead) {
       {"delline = z;", &settings.delline, 26},
       {"charleft=a;", &settings.charleft, 1},
       {"title = off;", &settings.title, 0},
+      {"undo = off;", &settings.undo, 0},
+      {"undo = off; undo = on;", &settings.undo, 1},
       {"fremode = on;", &settings.fremode, 1},
       {"indmode = off; indmode = on;", &settings.indmode, 1},
       {"tabsize = 1;", &settings.tabsize, 1},

@@ -1,0 +1,242 @@
+#include "text/history.h"
+
+#include "support/history_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "frame/command_loop.h"
+#include "frame/region_commands.h"
+#include "keyboard/key_codes.h"
+#include "keyboard/key_input.h"
+#include "screen/popup.h"
+#include "search/search.h"
+#include "support/slot_check.h"
+#include "support/text_build.h"
+#include "system/far_heap.h"
+#include "system/hold_file.h"
+#include "system/keys.h"
+#include "text/regions.h"
+#include "text/tab_width.h"
+#include "text/typing.h"
+
+namespace {
+
+class History : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!popup_stack.base_view) ASSERT_EQ(screen_setup(), 0);
+    reset_settings();
+    history_enabled = true;
+    set_history_limit(DEFAULT_HISTORY_LIMIT);
+    window_height = 24;
+    split_display = 0;
+    // The hold file goes into a directory of the test's own.
+    char templ[] = "/tmp/sekira-history-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    char* old = getcwd(nullptr, 0);
+    old_cwd_ = old;
+    std::free(old);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    hold_file[0] = '\0';
+  }
+  void TearDown() override {
+    if (hold_file[0]) hold_file_delete(hold_file);
+    hold_file[0] = '\0';
+    free_text(0);
+    free_text(1);
+    set_history_limit(DEFAULT_HISTORY_LIMIT);
+    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    EXPECT_EQ(rmdir(dir_.c_str()), 0) << "a file left in " << dir_;
+  }
+  std::string dir_, old_cwd_;
+};
+
+TEST_F(History, UndoAndRedoAgreeWithThePlainModelOfTheSteps) {
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    std::string failure = run_history(seed, 1500);
+    ASSERT_EQ(failure, "") << "seed " << seed;
+  }
+}
+
+std::string typed(const std::string& bytes) {
+  for (unsigned char b : bytes) press({b}, 0);
+  return render_text(*current_slot);
+}
+
+TEST_F(History, TypedCharactersOnOneLineAreOneStepBrokenByAMoveOrAnotherCommand) {
+  build_text(0, "abc$|def");
+  current_slot->modified = 0;
+  typed("xyz");
+  EXPECT_EQ(history_undo_steps(0), 1);
+  press({static_cast<unsigned char>(settings.charright)}, 1);
+  typed("12");
+  EXPECT_EQ(history_undo_steps(0), 2);
+  press({KEY_TAB}, 0);
+  typed("q");
+  EXPECT_EQ(history_undo_steps(0), 4);
+  EXPECT_EQ(render_text(*current_slot), "xyza12~~qbc$|def");
+  press(code(KEY_F7), 0);
+  press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), "xyza12bc$|def");
+  EXPECT_EQ(cursor_of(*current_slot), (Cursor{7, 1}));
+  press(code(KEY_F7), 0);
+  press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), "abc$|def");
+  EXPECT_EQ(cursor_of(*current_slot), (Cursor{1, 1}));
+  EXPECT_EQ(current_slot->modified, 0) << "back at the saved state";
+  press(code(KEY_SHIFT_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), "xyzabc$|def");
+  EXPECT_EQ(current_slot->modified, 1);
+  // A new change drops what could be redone.
+  typed("!");
+  EXPECT_EQ(history_redo_steps(0), 0);
+}
+
+TEST_F(History, ModifiedFollowsTheSavedState) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;  // "t<x>" type, "u" undo, "r" redo, "s" save, "m" move
+    int modified;
+  };
+  const Case cases[] = {
+      {"undo back to the loaded text", {"ta", "m", "tb", "u", "u"}, 0},
+      {"undo past the save", {"ta", "m", "tb", "s", "u"}, 1},
+      {"undo then redo back to the save", {"ta", "s", "u", "r"}, 0},
+      {"typing after a save is a step of its own", {"ta", "s", "tb", "u"}, 0},
+      {"save after an undo, redo away", {"ta", "m", "tb", "u", "s", "r"}, 1},
+      {"saved state dropped with the redo steps", {"ta", "s", "u", "m", "tc", "u"}, 1},
+      {"a move alone changes nothing", {"m", "u"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_text(0, "abc$|def$|ghi");
+    current_slot->modified = 0;
+    for (const std::string& a : c.actions) {
+      if (a[0] == 't') typed(a.substr(1));
+      else if (a == "u") press(code(KEY_F7), 0);
+      else if (a == "r") press(code(KEY_SHIFT_F7), 0);
+      else if (a == "s") current_slot->modified = 0;
+      else if (a == "m") press(code(KEY_DOWN), 0);
+    }
+    EXPECT_EQ(current_slot->modified, c.modified);
+  }
+}
+
+TEST_F(History, CtrlYOnALongLineThenF7PutsTheRecordsBack) {
+  std::string text = "top$|";
+  for (int i = 0; i < 5; ++i) text += rep(80, static_cast<char>('a' + i)) + "+|";
+  text += "end$|last";
+  build_text(0, text);
+  place_cursor(3, 5);
+  const unsigned long long in_use = far_heap_budget() - far_heap_free();
+  for (int i = 0; i < 3; ++i) press({static_cast<unsigned char>(settings.delline)}, 1);
+  EXPECT_LT(far_heap_budget() - far_heap_free(), in_use) << "deleted records no longer count";
+  for (int i = 0; i < 3; ++i) press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), text);
+  EXPECT_EQ(cursor_of(*current_slot), (Cursor{5, 3}));
+  EXPECT_EQ(far_heap_budget() - far_heap_free(), in_use);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(History, ReplaceAllOverABigTextIsOneStep) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "the cat and the <88A0>dog sat$|";
+  text += "end";
+  build_text(0, text);
+  const unsigned long long in_use = far_heap_budget() - far_heap_free();
+  long count = 0;
+  history_begin(0, STEP_COMMAND);
+  ASSERT_EQ(replace_all("the", "a longer word", &count), 0);
+  history_end();
+  EXPECT_EQ(count, 6000);
+  const std::string after = render_text(*current_slot);
+  ASSERT_NE(after, text);
+  EXPECT_EQ(history_undo_steps(0), 1);
+  ASSERT_EQ(history_undo(0), 0);
+  EXPECT_EQ(render_text(*current_slot), text);
+  EXPECT_EQ(cursor_of(*current_slot), (Cursor{1, 1}));
+  EXPECT_SLOT_OK(*current_slot);
+  EXPECT_EQ(far_heap_budget() - far_heap_free(), in_use);
+  ASSERT_EQ(history_redo(0), 0);
+  EXPECT_EQ(render_text(*current_slot), after);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(History, TheLimitDropsTheOldestStepsFirst) {
+  build_text(0, "abc$|def$|ghi");
+  set_history_limit(2000);
+  for (int i = 0; i < 40; ++i) press({KEY_TAB}, 0);
+  long kept = history_undo_steps(0);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 40);
+  EXPECT_LE(history_bytes(), 2000u);
+  const std::string text = render_text(*current_slot);
+  for (long i = 0; i < kept; ++i) ASSERT_EQ(history_undo(0), 0);
+  EXPECT_EQ(history_undo(0), 1);
+  // What is left is the text with the oldest tabs still in it.
+  EXPECT_NE(render_text(*current_slot), "abc$|def$|ghi");
+  EXPECT_SLOT_OK(*current_slot);
+  // A single step larger than the limit forgets the history and still edits.
+  set_history_limit(100);
+  press({static_cast<unsigned char>(settings.delline)}, 1);
+  EXPECT_EQ(history_undo_steps(0), 0);
+  EXPECT_EQ(history_bytes(), 0u);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
+TEST_F(History, UndoWithoutRoomInTheFarHeapChangesNothing) {
+  build_text(0, "one$|two$|three$|four");
+  const unsigned long long budget = far_heap_budget();
+  press({static_cast<unsigned char>(settings.delline)}, 1);
+  press({static_cast<unsigned char>(settings.delline)}, 1);
+  const std::string text = render_text(*current_slot);
+  set_far_heap_budget(budget - far_heap_free());
+  EXPECT_EQ(history_undo(0), 2);
+  EXPECT_EQ(error_code, ERR_MEMORY);
+  EXPECT_EQ(render_text(*current_slot), text);
+  set_far_heap_budget(budget);
+  EXPECT_EQ(history_undo(0), 0);
+  EXPECT_EQ(render_text(*current_slot), "two$|three$|four");
+}
+
+TEST_F(History, EachTextHasItsOwnHistoryAndAChangeOutsideAStepForgetsIt) {
+  build_text(1, "second");
+  build_text(0, "first");
+  typed("x");
+  current_text = 1;
+  current_slot = &slots[1];
+  typed("y");
+  EXPECT_EQ(history_undo_steps(0), 1);
+  EXPECT_EQ(history_undo_steps(1), 1);
+  press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(slots[1]), "second");
+  EXPECT_EQ(render_text(slots[0]), "xfirst");
+  // The text changed behind the history's back cannot be undone across.
+  current_text = 0;
+  current_slot = &slots[0];
+  type_byte('z');
+  EXPECT_EQ(history_undo_steps(0), 0);
+  EXPECT_EQ(history_undo(0), 1);
+  EXPECT_EQ(render_text(slots[0]), "xzfirst");
+}
+
+TEST_F(History, OffRecordsNothing) {
+  history_enabled = false;
+  build_text(0, "abc");
+  typed("x");
+  EXPECT_EQ(history_undo_steps(0), 0);
+  press(code(KEY_F7), 0);
+  EXPECT_EQ(render_text(*current_slot), "xabc");
+  history_enabled = true;
+}
+
+}  // namespace
