@@ -109,21 +109,8 @@ int load_command(int slot) {
   TextSlot* s = &slots[slot];
   std::strcpy(s->path, name);
   s->base_name = s->path + file_name_offset(s->path);
-  s->first = first;
-  s->last = last;
-  s->line_count = count;
-  s->cursor_column = 1;
-  s->cursor_line = 1;
-  s->left_column = 1;
-  s->top_line = 1;
-  s->top_record = first;
-  s->current = first;
-  clear_region(s);
-  s->insert_mode = settings.insmode ? 1 : 0;
-  s->indent_mode = settings.indmode ? 1 : 0;
-  s->free_mode = settings.fremode ? 1 : 0;
-  s->tab_width = settings.tabsize;
-  s->modified = 0;
+  start_text(s, first, last, count, settings.tabsize, settings.insmode ? 1 : 0, settings.indmode ? 1 : 0,
+             settings.fremode ? 1 : 0);
   return 0;
 }
 

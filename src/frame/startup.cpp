@@ -6,6 +6,7 @@
 
 #include "config/config_file.h"
 #include "config/settings.h"
+#include "files/loaded_text.h"
 #include "files/loader.h"
 #include "frame/command_loop.h"
 #include "frame/errors.h"
@@ -59,40 +60,18 @@ int open_text(const char* name, int16_t tab_width) {
       dos_flush_stdout();
       return 1;
     }
+    if (end_loaded_chain() != 0) return fail_with(MSG_NO_MEMORY);
     first = loaded_first;
     last = loaded_last;
     count = loaded_count;
-    if (last && last->length > 0 && last->text[last->length - 1] == '\r') {
-      LineRec* extra = new_line_rec();
-      if (!extra) return fail_with(MSG_NO_MEMORY);
-      extra->prev = last;
-      last->next = extra;
-      last = extra;
-      ++count;
-    }
   } else {
     first = last = new_line_rec();
     if (!first) return fail_with(MSG_NO_MEMORY);
     count = 1;
   }
-  s.first = first;
-  s.last = last;
-  s.line_count = count;
-  s.cursor_column = 1;
-  s.cursor_line = 1;
-  s.left_column = 1;
-  s.top_line = 1;
-  s.top_record = first;
-  s.current = first;
-  s.region_start_line = 0;
-  s.region_end_line = 0;
-  s.region_start = nullptr;
-  s.region_end = nullptr;
-  s.insert_mode = 1;
-  s.indent_mode = 1;
-  s.free_mode = 0;
-  s.tab_width = tab_width;
-  s.modified = 0;
+  // The modes of a text named on the command line are fixed; only texts
+  // opened from the menus take them from the settings.
+  start_text(&s, first, last, count, tab_width, 1, 1, 0);
   ++text_count;
   return 0;
 }

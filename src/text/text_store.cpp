@@ -102,3 +102,22 @@ void region_after_remove(TextSlot* s, LineNo p, LineRec* removed) {
     }
   }
 }
+
+void start_text(TextSlot* s, LineRec* first, LineRec* last, LineNo count, int16_t tab_width, int16_t insert_mode,
+                int16_t indent_mode, int16_t free_mode) {
+  s->first = first;
+  s->last = last;
+  s->line_count = count;
+  s->cursor_column = 1;
+  s->cursor_line = 1;
+  s->left_column = 1;
+  s->top_line = 1;
+  s->top_record = first;
+  s->current = first;
+  clear_region(s);
+  s->insert_mode = insert_mode;
+  s->indent_mode = indent_mode;
+  s->free_mode = free_mode;
+  s->tab_width = tab_width;
+  s->modified = 0;
+}

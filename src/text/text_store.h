@@ -91,3 +91,9 @@ void move_slot(int from, int to);
 void region_after_insert(TextSlot* s, LineNo p);
 void region_after_remove(TextSlot* s, LineNo p, LineRec* removed);
 void clear_region(TextSlot* s);
+
+// Makes the chain `first`..`last` of `count` records the text of `s` as a
+// freshly loaded or new text: cursor and window at its top, no region, the
+// modes and tab width given, unmodified. The path is the caller's.
+void start_text(TextSlot* s, LineRec* first, LineRec* last, LineNo count, int16_t tab_width, int16_t insert_mode,
+                int16_t indent_mode, int16_t free_mode);
