@@ -12,7 +12,6 @@
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "system/dos_files.h"
-#include "system/frontend.h"
 #include "system/sjis_text.h"
 #include "text/cursor.h"
 #include "text/text_store.h"
@@ -48,14 +47,8 @@ int choose_file(const Prompt& p, char* name) {
   return 0;
 }
 
-// A one-row notice; false when it cannot be opened, and the command goes
-// on without it.
-bool open_notice(const char* text) {
-  if (popup_open_framed(35, 13, 10, 1, settings.wincolor) != 0) return false;
-  put_string(sjis_text(text));
-  frontend_wait_point();  // seen during a long load or save, which reads no key
-  return true;
-}
+// The reading and writing notices of the file commands.
+bool open_notice(const char* text) { return popup_open_notice(35, 13, 10, text, settings.wincolor); }
 
 // Loads `name` with tab width `tab_width` behind the reading notice.
 int load_behind_notice(const char* name, int16_t tab_width) {

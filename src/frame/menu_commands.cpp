@@ -16,7 +16,6 @@
 #include "search/search.h"
 #include "system/command_interpreter.h"
 #include "system/environment.h"
-#include "system/frontend.h"
 #include "system/sjis_text.h"
 #include "system/std_output.h"
 #include "text/cursor.h"
@@ -39,15 +38,6 @@ void report_result(int result) {
 }
 
 
-// A framed one-row window holding `text` (of the message table); false
-// when it cannot be opened.
-bool open_notice(int x, int y, int width, const char* text) {
-  if (popup_open_framed(x, y, width, 1, settings.wincolor) != 0) return false;
-  put_string(sjis_text(text));
-  // Shown now: a long save or print reads no key before it ends.
-  frontend_wait_point();
-  return true;
-}
 
 // A command that replaces or extends the current text, after the save
 // question; ESC there cancels it.
@@ -195,11 +185,11 @@ void window_close() {
 
 void save_current_command() {
   TextSlot* s = current_slot;
-  if (!open_notice(25, 13, 30, MSG_SAVE_SURE)) return;
+  if (!popup_open_notice(25, 13, 30, MSG_SAVE_SURE, settings.wincolor)) return;
   int answer = ask_yes_no(30, 17, settings.wincolor);
   popup_close_framed();
   if (answer != 1) return;
-  bool notice = open_notice(35, 13, 10, MSG_WRITING);
+  bool notice = popup_open_notice(35, 13, 10, MSG_WRITING, settings.wincolor);
   int result = save_text_file(s->first, s->line_count, s->path, s->tab_width);
   report_result(result);
   if (result == 0) s->modified = 0;
@@ -220,7 +210,7 @@ void save_all_command() {
 
 void print_current_command() {
   TextSlot* s = current_slot;
-  bool notice = open_notice(37, 13, 6, MSG_PRINTING);
+  bool notice = popup_open_notice(37, 13, 6, MSG_PRINTING, settings.wincolor);
   report_result(print_records(s->first, s->line_count));
   if (notice) popup_close_framed();
 }

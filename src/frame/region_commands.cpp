@@ -13,7 +13,6 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
-#include "system/frontend.h"
 #include "system/hold_file.h"
 #include "system/sjis_text.h"
 #include "system/text_stream.h"
@@ -41,14 +40,6 @@ bool can_mark() {
   return false;
 }
 
-// A one-row window shown while a long step runs; false when it cannot be
-// opened.
-bool open_progress(int x, int y, int width, const char* text) {
-  if (popup_open_framed(x, y, width, 1, settings.wincolor) != 0) return false;
-  put_string(sjis_text(text));
-  frontend_wait_point();
-  return true;
-}
 
 }  // namespace
 
@@ -133,7 +124,7 @@ int save_region() {
   }
   if (chosen != 0) return 1;  // a path that does not fit: error_code is set
   if (!name[0]) return 0;
-  bool window = open_progress(35, 13, 10, MSG_WRITING);
+  bool window = popup_open_notice(35, 13, 10, MSG_WRITING, settings.wincolor);
   int result = save_text_file(s->region_start, region_size(), name, s->tab_width);
   if (window) popup_close_framed();
   return result == 1 ? 1 : 0;
@@ -141,7 +132,7 @@ int save_region() {
 
 void print_region() {
   TextSlot* s = current_slot;
-  bool window = open_progress(37, 13, 6, MSG_PRINTING);
+  bool window = popup_open_notice(37, 13, 6, MSG_PRINTING, settings.wincolor);
   if (print_records(s->region_start, region_size()) == 1) report_error();
   if (window) popup_close_framed();
 }

@@ -6,7 +6,6 @@
 #include "frame/frame_messages.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
-#include "system/frontend.h"
 #include "system/sjis_text.h"
 #include "text/text_store.h"
 
@@ -27,11 +26,7 @@ int ask_save_if_modified(int slot) {
   if (answer < 0) return SAVE_QUESTION_CANCELLED;
   if (answer != 1) return 0;
 
-  bool notice = popup_open_framed(35, 13, 10, 1, settings.wincolor) == 0;
-  if (notice) {
-    put_string(sjis_text(MSG_WRITING));
-    frontend_wait_point();  // seen during a long save, which reads no key
-  }
+  bool notice = popup_open_notice(35, 13, 10, MSG_WRITING, settings.wincolor);
   int result = save_text_file(s->first, s->line_count, s->path, s->tab_width);
   if (notice) popup_close_framed();
   if (result == 0) s->modified = 0;

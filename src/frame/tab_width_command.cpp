@@ -5,7 +5,6 @@
 #include "frame/frame_messages.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
-#include "system/frontend.h"
 #include "system/sjis_text.h"
 #include "text/tab_width.h"
 
@@ -20,11 +19,7 @@ int change_tab_width() {
     beep();
     return 0;
   }
-  bool progress = popup_open_framed(37, 10, 6, 1, settings.wincolor) == 0;
-  if (progress) {
-    put_string(sjis_text(MSG_CONVERTING));
-    frontend_wait_point();
-  }
+  bool progress = popup_open_notice(37, 10, 6, MSG_CONVERTING, settings.wincolor);
   int result = convert_tab_width(answer[0] - '0');
   if (progress) popup_close_framed();
   return result;

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "keyboard/function_keys.h"
+#include "screen/text_output.h"
 #include "system/far_heap.h"
 #include "system/frontend.h"
+#include "system/sjis_text.h"
 #include "system/std_output.h"
 #include "system/video.h"
 
@@ -226,3 +228,10 @@ void cursor_goto(int column, int row) {
 }
 
 void beep() { dos_write_stdout("\x07", 1); }
+
+bool popup_open_notice(int x, int y, int width, const char* text, uint16_t attr) {
+  if (popup_open_framed(x, y, width, 1, attr) != 0) return false;
+  put_string(sjis_text(text));
+  frontend_wait_point();
+  return true;
+}

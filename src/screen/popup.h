@@ -42,6 +42,11 @@ int popup_open_plain(int x, int y, int width, int height, uint16_t attr);
 void popup_close_framed();
 void popup_close_plain();
 
+// A framed one-row window holding `text` (a program text in UTF-8), sent
+// to the terminal at once: the long step it announces reads no key. False
+// when it cannot be opened; the step goes on without it.
+bool popup_open_notice(int x, int y, int width, const char* text, uint16_t attr);
+
 // Cells outside the planes are saved as 0 and never written back.
 SavedArea* area_save(int column, int row, int width, int height);
 void area_restore(int column, int row, int width, int height, SavedArea* area);

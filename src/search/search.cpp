@@ -15,7 +15,6 @@
 #include "screen/text_window.h"
 #include "search/search_messages.h"
 #include "system/far_heap.h"
-#include "system/frontend.h"
 #include "system/sjis_text.h"
 #include "text/cursor.h"
 #include "text/editing.h"
@@ -418,12 +417,7 @@ bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer) {
 
 // find_text from `start` under the notice that the search runs.
 int search_from(const char* s, TextPos start) {
-  bool notice = open_window(34, 10, 12, 1);
-  if (notice) {
-    put_string(sjis_text(MSG_SEARCHING));
-    // Shown while a long search runs.
-    frontend_wait_point();
-  }
+  bool notice = popup_open_notice(34, 10, 12, MSG_SEARCHING, settings.wincolor);
   int n = find_text(s, start.column, start.line, start.r);
   if (notice) popup_close_framed();
   return n;

@@ -10,7 +10,15 @@
 namespace {
 std::map<std::string, std::string> values;
 std::string comspec;
+std::string temp_dir;
 }  // namespace
+
+const char* host_temp_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  temp_dir = tmp && *tmp ? tmp : "/tmp";
+  if (temp_dir.size() > 1 && temp_dir.back() == '/') temp_dir.pop_back();
+  return temp_dir.c_str();
+}
 
 const char* host_comspec() {
   if (const char* c = std::getenv("COMSPEC")) {

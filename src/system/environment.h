@@ -9,3 +9,8 @@ const char* dos_getenv(const char* name);
 
 // The command interpreter to run, in host form (UTF-8); "" runs nothing.
 const char* host_comspec();
+
+// The host's directory for temporary files, in host form: TMPDIR when set,
+// else /tmp; without a trailing slash (but "/" itself). The pointer stays
+// valid until the next call.
+const char* host_temp_dir();

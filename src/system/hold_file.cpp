@@ -12,6 +12,7 @@
 #include <string>
 
 #include "system/dos_path.h"
+#include "system/environment.h"
 #include "system/text_stream.h"
 
 namespace {
@@ -56,8 +57,7 @@ TextStream* hold_file_create(char* dos_name, std::size_t capacity) {
     dirs[0] = cwd;
     std::free(cwd);
   }
-  const char* tmp = std::getenv("TMPDIR");
-  dirs[1] = tmp && *tmp ? tmp : "/tmp";
+  dirs[1] = host_temp_dir();
   for (std::string& dir : dirs) {
     if (dir.empty()) continue;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();

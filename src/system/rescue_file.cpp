@@ -11,6 +11,7 @@
 #include <string>
 
 #include "system/dos_path.h"
+#include "system/environment.h"
 #include "system/jis_unicode.h"
 #include "system/locale_text.h"
 #include "system/shift_jis.h"
@@ -98,8 +99,7 @@ TextStream* rescue_file_create(const char* dos_path, int place, char* host_name,
   }
   if (name.empty() || name == "." || name == "..") name = "text";
   if (place == RESCUE_IN_TEMP_DIR) {
-    const char* tmp = std::getenv("TMPDIR");
-    dir = tmp && *tmp ? tmp : "/tmp";
+    dir = host_temp_dir();
     drive = 0;
   } else if (dir.empty()) {
     return nullptr;

@@ -49,7 +49,9 @@ class RegionCommands : public ::testing::Test {
     reset_settings();
     window_height = 24;
     split_display = 0;
-    if (!popup_stack.base_view) ASSERT_EQ(screen_setup(), 0);
+    if (!popup_stack.base_view) {
+      ASSERT_EQ(screen_setup(), 0);
+    }
     char templ[] = "/tmp/sekira-regions-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
@@ -222,7 +224,9 @@ TEST_F(RegionCommands, TheHoldFileGoesToTheTemporaryDirectoryWhenTheCurrentOneTa
   ASSERT_EQ(chdir(work.c_str()), 0);
   // The superuser writes into a read-only directory; a removed one takes
   // no file from anyone.
-  if (geteuid() == 0) ASSERT_EQ(rmdir(work.c_str()), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(rmdir(work.c_str()), 0);
+  }
   {
     EnvValue tmpdir("TMPDIR", tmp.c_str());
     build_text(0, "a$|b");

@@ -9,7 +9,7 @@
 // a description of the first broken invariant.
 std::string slot_problem(const TextSlot& s);
 
-// Invariant 8, which holds after every cursor movement: the cursor is not
+// What holds after every cursor movement: the cursor is not
 // on the second half of a double-byte character nor on a padded column 80.
 std::string cursor_problem(const TextSlot& s);
 

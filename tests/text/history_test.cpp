@@ -32,7 +32,9 @@ namespace {
 class History : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!popup_stack.base_view) ASSERT_EQ(screen_setup(), 0);
+    if (!popup_stack.base_view) {
+      ASSERT_EQ(screen_setup(), 0);
+    }
     reset_settings();
     history_enabled = true;
     set_history_limit(DEFAULT_HISTORY_LIMIT);

@@ -128,7 +128,9 @@ TEST_F(RegionsTest, CopyInsertsBeforeTheCursorAndShiftsTheRegion) {
     EXPECT_EQ(s.region_end, old_end);
     EXPECT_NE(s.current, old_start);
     EXPECT_EQ(s.modified, 1);
-    if (c.cursor == 1) EXPECT_EQ(s.first, s.current);
+    if (c.cursor == 1) {
+      EXPECT_EQ(s.first, s.current);
+    }
   }
 }
 
