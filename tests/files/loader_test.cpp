@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "files/loaded_text.h"
 #include "support/text_build.h"
 #include "system/critical.h"
 #include "system/far_heap.h"
@@ -41,15 +42,6 @@ void expect_chain_ok() {
   }
   EXPECT_EQ(prev, loaded_last);
   EXPECT_EQ(n, loaded_count);
-}
-
-void free_chain() {
-  for (LineRec* r = loaded_first; r;) {
-    LineRec* next = r->next;
-    free_line_rec(r);
-    r = next;
-  }
-  loaded_first = loaded_last = nullptr;
 }
 
 struct LoadCase {
@@ -119,7 +111,7 @@ TEST_P(LoaderCase, Records) {
   EXPECT_EQ(render_chain(loaded_first), c.records) << c.what;
   expect_chain_ok();
   EXPECT_EQ(critical_error_flag, 0);
-  free_chain();
+  release_loaded_chain();
   EXPECT_EQ(far_heap_free(), before);
 }
 
@@ -146,7 +138,7 @@ TEST(Loader, LargeFileAcrossBufferRefills) {
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(render_record(loaded_last), "end");
   expect_chain_ok();
-  free_chain();
+  release_loaded_chain();
 }
 
 TEST(Loader, MoreThan32767Records) {
@@ -154,7 +146,7 @@ TEST(Loader, MoreThan32767Records) {
   dir.write("many.txt", std::string(40000, '\n'));
   ASSERT_EQ(load_text_file(dir.dos("many.txt").c_str(), 8), 0);
   EXPECT_EQ(loaded_count, 40000);
-  free_chain();
+  release_loaded_chain();
 }
 
 // The records a plain reading gives, a byte at a time: the file's bytes as
@@ -267,7 +259,7 @@ TEST(Loader, RecordsAgreeWithAPlainByteByByteReading) {
       if (!same && wrong++ == 0) ADD_FAILURE() << "record " << k + 1 << " is " << render_record(r);
     }
     EXPECT_EQ(wrong, 0);
-    free_chain();
+    release_loaded_chain();
     EXPECT_EQ(far_heap_free(), before);
   }
 }
@@ -286,7 +278,7 @@ TEST(Loader, NameFoundCaseBlind) {
   dir.write("Memo.Txt", "x\n");
   ASSERT_EQ(load_text_file((dir.dos("") + "\\MEMO.TXT").c_str(), 8), 0);
   EXPECT_EQ(render_chain(loaded_first), "x$");
-  free_chain();
+  release_loaded_chain();
 }
 
 TEST(Loader, MemoryShortReleasesTheChain) {
@@ -378,7 +370,7 @@ TEST(LoaderRoundTrip, SavedFileEqualsTheLoadedOne) {
     ASSERT_EQ(load_text_file(dir.dos("t.txt").c_str(), 8), 0);
     ASSERT_EQ(save_text_file(loaded_first, loaded_count, dir.dos("t.txt").c_str(), 8), 0);
     EXPECT_EQ(dir.read("t.txt"), bytes) << render_chain(loaded_first);
-    free_chain();
+    release_loaded_chain();
   }
 }
 

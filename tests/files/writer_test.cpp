@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "files/loaded_text.h"
 #include "files/loader.h"
 #include "system/critical.h"
 #include "system/dos_path.h"
@@ -78,16 +79,6 @@ void build(Chain& c, const std::vector<Rec>& layout) {
   }
 }
 
-void free_loaded() {
-  LineRec* r = loaded_first;
-  while (r) {
-    LineRec* next = r->next;
-    free_line_rec(r);
-    r = next;
-  }
-  loaded_first = loaded_last = nullptr;
-}
-
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,7 +126,7 @@ class WriterTest : public ::testing::Test {
     spit(host("IN.TXT"), bytes);
     EXPECT_EQ(load_text_file(dos("IN.TXT").c_str(), width), 0);
     int rc = save_text_file(loaded_first, loaded_count, dos("OUT.TXT").c_str(), width);
-    free_loaded();
+    release_loaded_chain();
     EXPECT_EQ(rc, 0);
     return slurp(host("OUT.TXT"));
   }
