@@ -21,7 +21,6 @@ int16_t quit_flag = 0;
 
 namespace {
 
-
 void mark_modified() { current_slot->modified = 1; }
 
 // Deletes the character at the cursor when the cursor is on the line.
