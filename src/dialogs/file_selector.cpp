@@ -57,17 +57,15 @@ void free_item(ListItem* item) {
 // (PATH_CAPACITY bytes); false, with `out` empty, when that does not fit.
 bool join_path(const char* dir, const char* name, std::size_t name_length, char* out) {
   std::size_t d = std::strlen(dir);
-  bool separator = d != 3;
+  bool separator = !is_root(dir);
   if (d + (separator ? 1 : 0) + name_length + 1 > static_cast<std::size_t>(PATH_CAPACITY)) {
     out[0] = '\0';
     return false;
   }
-  char joined[PATH_CAPACITY];
-  std::memcpy(joined, dir, d);
-  if (separator) joined[d++] = '\\';
-  std::memcpy(joined + d, name, name_length);
-  joined[d + name_length] = '\0';
-  std::memcpy(out, joined, d + name_length + 1);
+  std::memcpy(out, dir, d);
+  if (separator) out[d++] = '\\';
+  std::memcpy(out + d, name, name_length);
+  out[d + name_length] = '\0';
   return true;
 }
 

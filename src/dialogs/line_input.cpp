@@ -85,12 +85,8 @@ void blank_orphan(Field& f, int i) {
 }
 
 void type_single(Field& f, unsigned char b) {
-  if (begins_double(f, f.cursor)) {
-    f.buf[f.cursor] = static_cast<char>(b);
-    f.buf[f.cursor + 1] = BLANK;
-  } else {
-    f.buf[f.cursor] = static_cast<char>(b);
-  }
+  blank_orphan(f, f.cursor);
+  f.buf[f.cursor] = static_cast<char>(b);
   if (f.used < f.cursor + 1) f.used = f.cursor + 1;
   if (f.cursor < f.c - 1) f.cursor += 1;
   scroll_rule(f);
@@ -101,8 +97,7 @@ void type_double(Field& f, unsigned char lead, unsigned char second) {
   if (f.cursor < f.c - 1) {
     // Two bytes are overwritten: when the second of them began a character,
     // that character's second half is left alone.
-    bool cuts_next = !begins_double(f, f.cursor) && begins_double(f, f.cursor + 1);
-    if (cuts_next) blank_orphan(f, f.cursor + 1);
+    blank_orphan(f, f.cursor + 1);
     f.buf[f.cursor] = static_cast<char>(lead);
     f.buf[f.cursor + 1] = static_cast<char>(second);
     if (f.used < f.cursor + 2) f.used = f.cursor + 2;

@@ -202,8 +202,7 @@ int menu_select(int x, int y, const char* const* items, int item_width, int colu
 
 int list_select(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,
                 uint16_t attr, int letters) {
-  Menu m{nullptr, first, item_width, columns, visible_rows, rows, attr, letters, 0, 0, 0, nullptr};
-  return run_menu(x, y, m);
+  return list_select_watched(x, y, first, item_width, columns, visible_rows, rows, attr, letters, nullptr);
 }
 
 int list_select_watched(int x, int y, const ListItem* first, int item_width, int columns, int visible_rows, int rows,

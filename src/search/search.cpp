@@ -10,7 +10,6 @@
 #include "dialogs/menus.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
-#include "text/history.h"
 #include "screen/text_output.h"
 #include "screen/text_window.h"
 #include "search/search_messages.h"
@@ -18,6 +17,7 @@
 #include "system/sjis_text.h"
 #include "text/cursor.h"
 #include "text/editing.h"
+#include "text/history.h"
 #include "text/typing.h"
 
 int16_t found_column = 0;
@@ -80,19 +80,14 @@ int first_match_in(const char* s, int n, const LineRec* x, int origin) {
   const unsigned char* t = x->text;
   const int len = x->length;
   const auto first = static_cast<unsigned char>(s[0]);
-  int start = origin;  // a character start at or before the next place tried
   for (int pos = origin; pos < len;) {
     const void* hit = std::memchr(t + pos, first, len - pos);
     if (!hit) break;
     int k = static_cast<int>(static_cast<const unsigned char*>(hit) - t);
     bool inside = k + n <= len;
     if (inside ? std::memcmp(t + k + 1, s + 1, n - 1) == 0 : x->next && match_at(s, x, k + 1)) {
-      // k begins a character when the lead bytes right before it, back to
-      // a known start, pair up; otherwise it is a second byte.
-      int run = 0;
-      while (k - run - 1 >= start && is_lead_byte(t[k - run - 1])) run++;
-      if (run % 2 == 0) return k;
-      start = k + 1;
+      // Characters are counted from the origin: k may be a second byte.
+      if (!sjis_second_at(t + origin, k - origin)) return k;
     }
     pos = k + 1;
   }
@@ -492,12 +487,7 @@ void tell_count(long count) {
   int extra = digits - COUNT_DIGITS;
   bool opened = open_window(24 - extra, 10, 32 + extra, 2);
   if (opened) {
-    for (int d = digits; d > COUNT_DIGITS; --d) {
-      long scale = 1;
-      for (int k = 1; k < d; ++k) scale *= 10;
-      put_char(static_cast<unsigned char>('0' + count / scale % 10));
-    }
-    put_number(static_cast<uint32_t>(count % 100000), COUNT_DIGITS);
+    put_number(static_cast<uint32_t>(count), digits);
     put_string(sjis_text(MSG_REPLACED_COUNT));
     put_string(sjis_text(MSG_PRESS_A_KEY));
   }
