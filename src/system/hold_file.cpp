@@ -64,10 +64,10 @@ TextStream* hold_file_create(char* dos_name, std::size_t capacity) {
     std::string path;
     int fd = create_in(dir, &path);
     if (fd < 0) continue;
-    // The editor names the file in DOS form: it must lie on a drive.
+    // The editor names the file in DOS form, on the drive that holds it.
     std::string dos;
     if (path.size() >= sizeof registered_path || host_to_dos_path(path.c_str(), dos) != 0 ||
-        dos.size() >= capacity || dos.size() < 2 || dos[1] != ':') {
+        dos.size() >= capacity) {
       ::close(fd);
       ::unlink(path.c_str());
       continue;
