@@ -107,15 +107,19 @@ int load_command(int slot) {
   return 0;
 }
 
-int save_as_command(int slot) {
+int save_records_as(LineRec* first, LineNo count, int16_t tab_width) {
   char name[PATH_CAPACITY];
   if (int rc = choose_file(SAVE_AS_PROMPT, name)) return rc;
   if (!name[0]) return 0;
-  TextSlot* s = &slots[slot];
   bool notice = open_notice(MSG_WRITING);
-  int rc = save_text_file(s->first, s->line_count, name, s->tab_width);
+  int rc = save_text_file(first, count, name, tab_width);
   if (notice) popup_close_framed();
   return rc;
+}
+
+int save_as_command(int slot) {
+  const TextSlot* s = &slots[slot];
+  return save_records_as(s->first, s->line_count, s->tab_width);
 }
 
 int insert_read_command(int slot) {

@@ -2,6 +2,9 @@
 // insert or append it: the text menu's items, the opening of the second
 // window, and the opening of a text when the editor starts without one.
 #pragma once
+#include <cstdint>
+
+#include "text/text_store.h"
 
 // Each acts on text slot `slot` and gives 0 when done (also when the user
 // cancelled or there was nothing to do), 1 when it failed (error_code set;
@@ -17,6 +20,10 @@ int load_command(int slot);
 // Saves the text under the chosen name; the slot keeps its own name and
 // its modified flag.
 int save_as_command(int slot);
+// The `count` records from `first` saved, with tabs of `tab_width`, under
+// a name chosen in the file selector (the save-as prompt): results as the
+// save-as command's.
+int save_records_as(LineRec* first, LineNo count, int16_t tab_width);
 // Reads the chosen file in before the cursor's line; the cursor then
 // stands on the first line read.
 int insert_read_command(int slot);

@@ -4,11 +4,11 @@
 
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
-#include "dialogs/file_selector.h"
 #include "dialogs/menus.h"
 #include "files/loader.h"
 #include "files/writer.h"
 #include "frame/errors.h"
+#include "frame/file_commands.h"
 #include "frame/frame_messages.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
@@ -108,26 +108,8 @@ int hold_region() {
 }
 
 int save_region() {
-  TextSlot* s = current_slot;
-  char name[PATH_CAPACITY];
-  name[0] = '\0';
-  if (popup_open_framed(23, 4, 34, 1, settings.wincolor) != 0) {
-    error_code = ERR_MEMORY;
-    return 1;
-  }
-  put_string(sjis_text(MSG_SAVE_AS_PROMPT));
-  int chosen = select_file(name, settings.wincolor);
-  popup_close_framed();
-  if (chosen == -1) {
-    error_code = ERR_MEMORY;
-    return 1;
-  }
-  if (chosen != 0) return 1;  // a path that does not fit: error_code is set
-  if (!name[0]) return 0;
-  bool window = popup_open_notice(35, 13, 10, MSG_WRITING, settings.wincolor);
-  int result = save_text_file(s->region_start, region_size(), name, s->tab_width);
-  if (window) popup_close_framed();
-  return result == 1 ? 1 : 0;
+  const TextSlot* s = current_slot;
+  return save_records_as(s->region_start, region_size(), s->tab_width) == 1 ? 1 : 0;
 }
 
 void print_region() {
