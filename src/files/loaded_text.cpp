@@ -9,12 +9,7 @@ constexpr unsigned char CR = 0x0D;
 }  // namespace
 
 void release_loaded_chain() {
-  LineRec* r = loaded_first;
-  while (r) {
-    LineRec* next = r->next;
-    free_line_rec(r);
-    r = next;
-  }
+  free_line_chain(loaded_first);
   loaded_first = loaded_last = nullptr;
   loaded_count = 0;
 }

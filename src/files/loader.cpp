@@ -10,18 +10,6 @@ LineRec* loaded_last = nullptr;
 LineNo loaded_count = 0;
 int16_t critical_error_flag = 0;
 
-namespace {
-
-void release_chain(LineRec* rec) {
-  while (rec) {
-    LineRec* next = rec->next;
-    free_line_rec(rec);
-    rec = next;
-  }
-}
-
-}  // namespace
-
 int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
   // A width outside 1..80 would divide by zero or overrun the record; the
   // callers never pass one, this only keeps the loader safe.
@@ -142,7 +130,7 @@ int load_text_file(const char* name, int16_t tab_width) {
       ++count;
       LineRec* next = new_line_rec();
       if (!next) {
-        release_chain(first);
+        free_line_chain(first);
         stream_close(in);
         critical_error_flag = 0;
         error_code = ERR_MEMORY;
@@ -170,20 +158,20 @@ int load_text_file(const char* name, int16_t tab_width) {
   // A DOS call the critical-error handler made fail also leaves the stream's
   // error indicator set; the handler has told the user already.
   if (critical_error_flag) {
-    release_chain(first);
+    free_line_chain(first);
     stream_close(in);
     critical_error_flag = 0;
     return 2;
   }
   if (stream_error(in)) {
-    release_chain(first);
+    free_line_chain(first);
     stream_close(in);
     critical_error_flag = 0;
     error_code = ERR_READ;
     return 1;
   }
   if (stream_close(in) != 0) {
-    release_chain(first);
+    free_line_chain(first);
     critical_error_flag = 0;
     error_code = ERR_CLOSE;
     return 1;

@@ -156,7 +156,6 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
 
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
   critical_error_flag = 0;
-  const int width = tab_width < 1 ? 1 : tab_width;
   char backup[PATH_CAPACITY];
   if (make_backup_name(name, backup) != 0) return save_failed(ERR_OPEN);
 
@@ -171,7 +170,7 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
     return 2;
   }
 
-  if (int r = write_records(out, first, count, width)) return r;
+  if (int r = write_records(out, first, count, tab_width)) return r;
 
   if (stream_commit_save(out) != 0) return save_failed(ERR_CLOSE);
   critical_error_flag = 0;

@@ -310,7 +310,7 @@ bool replace_in_record(TextPos match, int n, const char* replacement, int m) {
     k += lead ? 2 : 1;
   }
   if (k != p + n) return false;
-  const int w = current_slot->tab_width > 0 ? current_slot->tab_width : 1;
+  const int w = current_tab_width();
   if (doubles && find_tab(r, p) != 0) return false;
 
   unsigned char out[ROW_WIDTH];

@@ -22,9 +22,6 @@ void scroll_down_if_needed(TextSlot* s) {
 
 }  // namespace
 
-// Scanning back instead of forward gives the same answer: a byte outside the
-// lead range always ends a character, so the character boundaries after it
-// follow from how many lead-range bytes stand between it and k.
 void next_row() {
   TextSlot* s = current_slot;
   s->cursor_column = 1;

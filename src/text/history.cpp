@@ -484,20 +484,7 @@ void history_linked(LineRec* a, LineRec* b) {
   add_entry(Entry{LINKED, a, b, a->prev, b->next, {}});
 }
 
-void retire_line_rec(LineRec* r, LineRec* prev, LineRec* next) {
-  if (!recording()) {
-    free_line_rec(r);
-    return;
-  }
-  // The chain keeps its own links while it is out of the text.
-  r->prev = prev;
-  r->next = next;
-  uncount_line_rec();
-  open_step.bytes += RECORD_COST;
-  total_bytes += RECORD_COST;
-  // Over the limit, the entry and r with it may go at once.
-  add_entry(Entry{UNLINKED, r, r, prev, next, {}});
-}
+void retire_line_rec(LineRec* r, LineRec* prev, LineRec* next) { retire_chain(r, r, prev, next); }
 
 void retire_chain(LineRec* a, LineRec* b, LineRec* prev, LineRec* next) {
   if (!recording()) {
@@ -510,6 +497,7 @@ void retire_chain(LineRec* a, LineRec* b, LineRec* prev, LineRec* next) {
     }
     return;
   }
+  // The chain keeps its own links while it is out of the text.
   a->prev = prev;
   b->next = next;
   std::size_t n = 0;
@@ -520,6 +508,7 @@ void retire_chain(LineRec* a, LineRec* b, LineRec* prev, LineRec* next) {
   }
   open_step.bytes += n * RECORD_COST;
   total_bytes += n * RECORD_COST;
+  // Over the limit, the entry and the chain with it may go at once.
   add_entry(Entry{UNLINKED, a, b, prev, next, {}});
 }
 

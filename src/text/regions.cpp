@@ -6,27 +6,6 @@
 #include "text/history.h"
 #include "text/typing.h"
 
-namespace {
-
-// Empties a record that stays where it is in the text.
-void blank_record(LineRec* r) {
-  history_change(r);
-  std::memset(r->text, ' ', ROW_WIDTH);
-  r->length = 0;
-  r->continued = 0;
-  r->padded = 0;
-}
-
-void free_chain(LineRec* r) {
-  while (r) {
-    LineRec* next = r->next;
-    free_line_rec(r);
-    r = next;
-  }
-}
-
-}  // namespace
-
 bool text_is_blank(const TextSlot* s) { return s->line_count == 1 && s->current->length == 0; }
 
 void mark_region_start() {
@@ -77,7 +56,7 @@ int copy_region() {
   for (LineNo k = 0; k < n; ++k, from = from->next) {
     LineRec* r = new_line_rec();
     if (!r) {
-      free_chain(first);
+      free_line_chain(first);
       error_code = ERR_MEMORY;
       return 1;
     }

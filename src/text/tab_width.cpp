@@ -186,14 +186,6 @@ void put_row(LineRec* r, const unsigned char* text, int length, bool continued, 
   r->padded = padded ? 1 : 0;
 }
 
-void free_chain(LineRec* r) {
-  while (r) {
-    LineRec* next = r->next;
-    free_line_rec(r);
-    r = next;
-  }
-}
-
 }  // namespace
 
 int convert_tab_width(int width) {
@@ -228,7 +220,7 @@ int convert_tab_width(int width) {
   for (LineNo k = 0; k < most; ++k) {
     LineRec* n = new_line_rec();
     if (!n) {
-      free_chain(pool);
+      free_line_chain(pool);
       error_code = ERR_MEMORY;
       return 1;
     }
@@ -331,7 +323,7 @@ int convert_tab_width(int width) {
   }
   s->last = prev;
   s->line_count = line;
-  free_chain(pool);
+  free_line_chain(pool);
   while (spare) {
     LineRec* n = spare->next;
     history_given(spare);

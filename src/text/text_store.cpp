@@ -49,6 +49,10 @@ void free_slot_lines(int slot) {
   history_clear(slot);
   LineRec* rec = slots[slot].first;
   slots[slot].first = nullptr;
+  free_line_chain(rec);
+}
+
+void free_line_chain(LineRec* rec) {
   while (rec) {
     LineRec* next = rec->next;
     free_line_rec(rec);

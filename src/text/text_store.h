@@ -72,6 +72,8 @@ inline int current_tab_width() { return current_slot->tab_width > 0 ? current_sl
 
 LineRec* new_line_rec();
 void free_line_rec(LineRec* rec);
+// Frees `rec` and every record after it along the next links.
+void free_line_chain(LineRec* rec);
 // A record the undo history keeps out of a text: it stops counting against
 // the far heap (uncount), counts again when it goes back (recount: false,
 // nothing changed, without room), and is freed while uncounted.

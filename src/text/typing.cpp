@@ -19,14 +19,6 @@ int gap() {
   return s->cursor_column > s->current->length ? s->cursor_column - s->current->length : 0;
 }
 
-void blank(LineRec* r) {
-  history_change(r);
-  std::memset(r->text, SPACE, ROW_WIDTH);
-  r->length = 0;
-  r->continued = 0;
-  r->padded = 0;
-}
-
 // Gives r a following record when it is the last one, so that it may be
 // marked continued; false (error_code 1) when none can be had.
 bool ensure_next(LineRec* r) { return r->next || add_record_after(r); }
@@ -41,6 +33,14 @@ void continue_line(LineRec* r) {
 }
 
 }  // namespace
+
+void blank_record(LineRec* r) {
+  history_change(r);
+  std::memset(r->text, SPACE, ROW_WIDTH);
+  r->length = 0;
+  r->continued = 0;
+  r->padded = 0;
+}
 
 bool ends_with_cr(const LineRec* r) {
   return r->length > 0 && r->text[r->length - 1] == CR && !sjis_second_at(r->text, r->length - 1);
@@ -262,7 +262,7 @@ void delete_line() {
   LineNo line = s->cursor_line;
   region_after_remove(s, line, r);
   if (s->line_count == 1) {
-    blank(r);
+    blank_record(r);
   } else if (line == 1) {
     LineRec* n = r->next;
     n->prev = nullptr;
@@ -282,7 +282,7 @@ void delete_line() {
     if (ends_with_cr(p) || (p->continued && p->length == ROW_WIDTH)) {
       // The text keeps its empty record after the final line break, and
       // after a full record: there the cursor reaches the text's end.
-      blank(r);
+      blank_record(r);
     } else {
       history_change(p);
       p->next = nullptr;

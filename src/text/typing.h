@@ -8,6 +8,9 @@
 // Whether the record ends in a line end: a second half with the value of a
 // CR is part of its character.
 bool ends_with_cr(const LineRec* r);
+// Empties a record that stays where it is in the text (80 spaces, length
+// 0, neither continued nor padded).
+void blank_record(LineRec* r);
 // Fills the gap between the end of the line and a cursor standing beyond it
 // with spaces (in front of the line's CR), so that the cursor is on the line.
 void pad_to_cursor();
