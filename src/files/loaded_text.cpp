@@ -30,30 +30,6 @@ int end_loaded_chain() {
   return 0;
 }
 
-void link_loaded_before_cursor(TextSlot* s) {
-  LineRec* at = s->current;
-  LineRec* before = at->prev;
-  loaded_first->prev = before;
-  if (before) before->next = loaded_first;
-  else s->first = loaded_first;
-  loaded_last->next = at;
-  at->prev = loaded_last;
-  if (s->top_record == at) s->top_record = loaded_first;
-  s->current = loaded_first;
-  s->line_count += loaded_count;
-  if (s->region_start_line != 0) {
-    if (s->cursor_line <= s->region_start_line) {
-      s->region_start_line += loaded_count;
-      s->region_end_line += loaded_count;
-    } else if (s->cursor_line <= s->region_end_line) {
-      s->region_end_line += loaded_count;
-    }
-  }
-  history_linked(loaded_first, loaded_last);
-  loaded_first = loaded_last = nullptr;
-  loaded_count = 0;
-}
-
 int append_loaded(TextSlot* s) {
   LineRec* end = s->last;
   // The line break goes where the loader would have put it: after the

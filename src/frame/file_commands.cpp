@@ -13,7 +13,7 @@
 #include "screen/text_output.h"
 #include "system/dos_files.h"
 #include "system/sjis_text.h"
-#include "text/cursor.h"
+#include "text/regions.h"
 #include "text/text_store.h"
 
 namespace {
@@ -131,10 +131,10 @@ int insert_read_command(int slot) {
   {
     // The records go in through the current text's history.
     AsCurrent as_current(slot);
-    link_loaded_before_cursor(s);
-    fit_column();
+    insert_before_cursor(loaded_first, loaded_last, loaded_count);
+    loaded_first = loaded_last = nullptr;
+    loaded_count = 0;
   }
-  s->modified = 1;
   return 0;
 }
 
