@@ -13,6 +13,7 @@
 
 #include "system/dos_path.h"
 #include "system/environment.h"
+#include "system/host_fault.h"
 #include "system/text_stream.h"
 
 namespace {
@@ -37,13 +38,8 @@ std::string fresh_name() {
 int create_in(const std::string& dir, std::string* path) {
   for (int tries = 0; tries < NAME_TRIES; ++tries) {
     *path = (dir == "/" ? "/" : dir + "/") + fresh_name();
-    // O_EXCL alone would refuse a symbolic link as well; O_NOFOLLOW says so.
-    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      // The umask could have taken the owner's write bit.
-      fchmod(fd, 0600);
-      return fd;
-    }
+    int fd = host_create_private(path->c_str());
+    if (fd >= 0) return fd;
     if (errno != EEXIST && errno != EINTR) return -1;
   }
   return -1;

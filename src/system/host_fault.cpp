@@ -1,6 +1,7 @@
 #include "system/host_fault.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -59,6 +60,14 @@ bool host_fault_retry(int err, int drive) {
 int host_create(const char* path, int flags, mode_t mode) {
   if (int err = take_fault(HOST_CREATE)) return fail_with(err);
   return ::open(path, flags, mode);
+}
+
+int host_create_private(const char* path) {
+  // O_EXCL alone would refuse a symbolic link as well; O_NOFOLLOW says so.
+  int fd = host_create(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // The umask could have taken the owner's write bit.
+  if (fd >= 0) fchmod(fd, 0600);
+  return fd;
 }
 
 ssize_t host_write(int fd, const void* bytes, std::size_t n) {

@@ -19,6 +19,10 @@ bool host_fault_retry(int err, int drive);
 // (result and errno), unless a fault set below makes it fail first.
 enum HostCall { HOST_CREATE, HOST_WRITE, HOST_FSYNC, HOST_LINK, HOST_RENAME, HOST_CALL_KINDS };
 int host_create(const char* path, int flags, mode_t mode);  // open() with O_CREAT: a new entry may be made
+// A new file for writing that only its owner may read or write (mode 0600
+// whatever the umask), made exclusively and never through a symbolic link:
+// the descriptor, or -1 with errno set (EEXIST when the name is taken).
+int host_create_private(const char* path);
 ssize_t host_write(int fd, const void* bytes, std::size_t n);
 int host_fsync(int fd);
 int host_link(const char* from, const char* to);

@@ -12,6 +12,7 @@
 
 #include "system/dos_path.h"
 #include "system/environment.h"
+#include "system/host_fault.h"
 #include "system/jis_unicode.h"
 #include "system/locale_text.h"
 #include "system/shift_jis.h"
@@ -108,8 +109,7 @@ TextStream* rescue_file_create(const char* dos_path, int place, char* host_name,
   std::string stem = (dir == "/" ? "/" : dir + "/") + name + ".save";
   for (int n = 0; n <= MAX_SUFFIX; ++n) {
     std::string path = n == 0 ? stem : stem + "." + std::to_string(n);
-    // O_EXCL alone would refuse a symbolic link as well; O_NOFOLLOW says so.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = host_create_private(path.c_str());
     if (fd < 0) {
       int err = errno;
       if (err == EEXIST) continue;
@@ -125,8 +125,6 @@ TextStream* rescue_file_create(const char* dos_path, int place, char* host_name,
       }
       return nullptr;
     }
-    // The umask could have taken the owner's write bit.
-    fchmod(fd, 0600);
     if (path.size() >= capacity) {
       ::close(fd);
       ::unlink(path.c_str());
