@@ -65,7 +65,27 @@ void BM_LoadTwentyMegabytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
 }
 
+// The loader's own work: one record stays taken throughout, so the record
+// pool keeps its memory and no load after the first waits for the host to
+// hand out fresh pages.
+void BM_LoadTwentyMegabytesIntoWarmMemory(benchmark::State& state) {
+  static TextFile file;
+  LineRec* keep = new_line_rec();
+  for (auto _ : state) {
+    if (load_text_file(file.dos.c_str(), 8) != 0) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    state.PauseTiming();
+    free_loaded();
+    state.ResumeTiming();
+  }
+  free_line_rec(keep);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
+}
+
 BENCHMARK(BM_LoadTwentyMegabytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTwentyMegabytesIntoWarmMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,31 +1,141 @@
-// Finding the next of two control bytes in a run of text bytes, eight
-// bytes at a time: the loader looks for tabs and line ends, the writer for
-// tabs and CRs.
+// Finding, in a row of text bytes, the first of two control bytes that
+// begins a character: the loader looks for tabs and line ends, the writer
+// for tabs and CRs. A byte after a lead byte is that one's second byte,
+// whatever it is, so the search has to know where characters begin; it
+// works that out for a whole row at once, from bit masks of its bytes.
 #pragma once
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// Index of the first byte `a` or `b` in bytes[from, limit), or limit.
-inline std::size_t find_either_byte(const unsigned char* bytes, std::size_t from, std::size_t limit, unsigned char a,
-                                    unsigned char b) {
-  constexpr uint64_t ONES = 0x0101010101010101ull;
-  constexpr uint64_t HIGHS = ONES * 0x80;
-  std::size_t k = from;
-  for (; k + 8 <= limit; k += 8) {
-    uint64_t x;
-    std::memcpy(&x, bytes + k, 8);
-    const uint64_t as = x ^ (ONES * a);
-    const uint64_t bs = x ^ (ONES * b);
-    // A high bit for each byte that is zero; bytes above the first such
-    // byte may be marked too, but never one below it.
-    const uint64_t hits = (((as - ONES) & ~as) | ((bs - ONES) & ~bs)) & HIGHS;
-    if (!hits) continue;
-    if constexpr (std::endian::native == std::endian::little) return k + std::countr_zero(hits) / 8;
-    break;
+#include "system/shift_jis.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Rows scanned at once are at most this long (a record is 80 bytes); the
+// masks have a bit for each byte and one to spare.
+constexpr std::size_t CHAR_SCAN_MAX = 120;
+
+// One bit a byte, bit k for bytes[k].
+using ByteMask = unsigned __int128;
+
+// The masks of bytes[0, n): which are `a` or `b`, and which are lead bytes
+// (the store's test), byte by byte.
+inline void byte_masks_plain(const unsigned char* bytes, std::size_t n, unsigned char a, unsigned char b,
+                             ByteMask* stops, ByteMask* leads) {
+  ByteMask s = 0, l = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (bytes[k] == a || bytes[k] == b) s |= ByteMask{1} << k;
+    if (is_lead_byte(bytes[k])) l |= ByteMask{1} << k;
   }
-  for (; k < limit; ++k)
-    if (bytes[k] == a || bytes[k] == b) return k;
-  return limit;
+  *stops = s;
+  *leads = l;
+}
+
+// Bits k of a row of n bytes, k < n.
+inline ByteMask low_bits(std::size_t n) {
+  const uint64_t lo = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  const uint64_t hi = n <= 64 ? 0 : n >= 128 ? ~uint64_t{0} : (uint64_t{1} << (n - 64)) - 1;
+  return static_cast<ByteMask>(hi) << 64 | lo;
+}
+
+// The same masks, sixteen bytes at a time where the machine has the
+// instructions for it. The bytes up to `readable` (at least n) may be read
+// in whole blocks of sixteen; past that the last block is copied out.
+inline void byte_masks(const unsigned char* bytes, std::size_t n, std::size_t readable, unsigned char a,
+                       unsigned char b, ByteMask* stops, ByteMask* leads) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i low_from = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i low_span = _mm_set1_epi8(0x9F - 0x80);
+  const __m128i high_from = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i high_span = _mm_set1_epi8(0xFC - 0xE0);
+  // Sixteen bits a block: blocks 0-3 in the low half, 4-7 in the high.
+  uint64_t hits[2] = {0, 0}, lead_hits[2] = {0, 0};
+  for (std::size_t k = 0; k < n; k += 16) {
+    __m128i x;
+    if (k + 16 <= readable) {
+      x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    } else {
+      unsigned char tail[16] = {};
+      std::memcpy(tail, bytes + k, n - k);
+      x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+    }
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb));
+    // A byte lies in [from, from + span] when x - from, unsigned, is at
+    // most span: when the smaller of it and span is itself.
+    const __m128i lo = _mm_sub_epi8(x, low_from);
+    const __m128i hi = _mm_sub_epi8(x, high_from);
+    const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(lo, low_span), lo),
+                                      _mm_cmpeq_epi8(_mm_min_epu8(hi, high_span), hi));
+    const unsigned half = k >= 64;
+    const unsigned shift = static_cast<unsigned>(k & 63);
+    hits[half] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << shift;
+    lead_hits[half] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << shift;
+  }
+  const ByteMask s = static_cast<ByteMask>(hits[1]) << 64 | hits[0];
+  const ByteMask l = static_cast<ByteMask>(lead_hits[1]) << 64 | lead_hits[0];
+  const ByteMask within = low_bits(n);
+  *stops = s & within;
+  *leads = l & within;
+#else
+  (void)readable;
+  byte_masks_plain(bytes, n, a, b, stops, leads);
+#endif
+}
+
+// Of the lead bytes `leads` of a row whose byte 0 begins a character, the
+// ones that begin one. A run of lead bytes begins a character (the byte
+// before it ends one, whatever it is) and pairs off from there, so in a run
+// that starts at an even index the even ones begin characters, in one that
+// starts at an odd index the odd ones. Adding a run's lowest bit to it
+// clears the whole run: that picks out the runs that start at even indexes.
+inline ByteMask character_leads(ByteMask leads) {
+  constexpr ByteMask EVENS = (ByteMask{0x5555555555555555ull} << 64) | 0x5555555555555555ull;
+  const ByteMask starts = leads & ~(leads << 1);
+  const ByteMask kept = leads + (starts & EVENS);  // even-started runs cleared
+  return (leads & ~kept & EVENS) | (leads & kept & ~EVENS);
+}
+
+inline std::size_t lowest_bit(ByteMask m) {
+  const auto lo = static_cast<uint64_t>(m);
+  if (lo) return static_cast<std::size_t>(std::countr_zero(lo));
+  return 64 + static_cast<std::size_t>(std::countr_zero(static_cast<uint64_t>(m >> 64)));
+}
+
+// The control bytes of a row that are characters of their own, and the
+// lead bytes that begin characters: one look at the row answers every
+// search in it.
+struct CharStops {
+  ByteMask stops;   // bytes `a` or `b` that begin a character
+  ByteMask firsts;  // lead bytes that begin a character
+};
+
+// The CharStops of bytes[0, n) (n at most CHAR_SCAN_MAX, bytes[0]
+// beginning a character) for the control bytes `a` and `b`. The bytes up
+// to `readable` (at least n) may be read.
+inline CharStops char_stops(const unsigned char* bytes, std::size_t n, std::size_t readable, unsigned char a,
+                            unsigned char b) {
+  ByteMask stops, leads;
+  byte_masks(bytes, n, readable, a, b, &stops, &leads);
+  const ByteMask firsts = character_leads(leads);
+  return CharStops{stops & ~(firsts << 1), firsts};
+}
+
+// Where the whole characters of [from, to) stop (from beginning a
+// character, to at most the row's n): the index of the first control byte
+// there, or to. With none, *split tells whether byte to - 1 is a lead byte
+// whose second byte would be byte `to`.
+inline std::size_t next_char_stop(const CharStops& row, std::size_t from, std::size_t to, bool* split) {
+  const ByteMask found = row.stops & ~low_bits(from) & low_bits(to);
+  if (found) {
+    *split = false;
+    return lowest_bit(found);
+  }
+  *split = to > from && (row.firsts & ~low_bits(to - 1) & low_bits(to));
+  return to;
 }

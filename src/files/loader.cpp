@@ -10,51 +10,116 @@ LineRec* loaded_last = nullptr;
 LineNo loaded_count = 0;
 int16_t critical_error_flag = 0;
 
+namespace {
+
+// A record is put together in a row with room to spare behind its 80
+// bytes, so that runs are copied and tabs laid out in whole blocks of
+// sixteen bytes that may reach past what they put there; the bytes past
+// the record's length become spaces before it is copied out.
+constexpr int BLOCK = 16;
+constexpr int ROW_ROOM = ROW_WIDTH + ROW_WIDTH + BLOCK;
+
+// Copies n bytes in blocks, reading and writing up to BLOCK - 1 more.
+inline void copy_blocks(unsigned char* to, const unsigned char* from, std::size_t n) {
+  for (std::size_t k = 0; k < n; k += BLOCK) std::memcpy(to + k, from + k, BLOCK);
+}
+
+// The columns a tab at index j takes with width w: up to the next stop;
+// the record's end is a stop too, so a run never passes index 79. Kept for
+// the width last asked for.
+struct TabSpans {
+  int width = 0;
+  unsigned char span[ROW_WIDTH];
+};
+TabSpans tab_spans;
+
+const unsigned char* spans_for(int w) {
+  if (tab_spans.width != w) {
+    for (int j = 0; j < ROW_WIDTH; ++j) {
+      int n = w - (j % w);
+      tab_spans.span[j] = static_cast<unsigned char>(j + n > ROW_WIDTH ? ROW_WIDTH - j : n);
+    }
+    tab_spans.width = w;
+  }
+  return tab_spans.span;
+}
+
+// A tab at index j of the row: tab bytes up to its stop. The row's room
+// takes a tab of any width.
+int lay_out_tab(unsigned char* t, int j, const unsigned char* spans) {
+  const int n = spans[j];
+  if (n <= BLOCK)
+    std::memset(t + j, '\t', BLOCK);
+  else
+    std::memset(t + j, '\t', static_cast<std::size_t>(n));
+  return j + n;
+}
+
+// Ends the record built in `t`: its length, and spaces from there on.
+void finish_record(LineRec* rec, unsigned char* t, int length) {
+  std::memset(t + length, ' ', static_cast<std::size_t>(ROW_WIDTH - length));
+  std::memcpy(rec->text, t, ROW_WIDTH);
+  rec->length = static_cast<int16_t>(length);
+}
+
+}  // namespace
+
 int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
   // A width outside 1..80 would divide by zero or overrun the record; the
   // callers never pass one, this only keeps the loader safe.
-  int w = tab_width < 1 ? 1 : tab_width > ROW_WIDTH ? ROW_WIDTH : tab_width;
-  unsigned char* t = rec->text;
+  const unsigned char* spans = spans_for(tab_width < 1 ? 1 : tab_width > ROW_WIDTH ? ROW_WIDTH : tab_width);
+  alignas(BLOCK) unsigned char t[ROW_ROOM];
   int j = 0;
   int c = 0;
   bool line_end = false;
   while (j < ROW_WIDTH) {
-    // Runs of the stream's buffer are looked through for their tabs and
-    // line ends and copied at once; the byte they stop at is taken below.
+    // Runs of the stream's buffer are copied at once, their tabs and line
+    // ends laid out on the way; what they stop at is taken below.
     const unsigned char* run;
-    std::size_t n = stream_plain_run(in, &run);
+    const std::size_t n = stream_plain_run(in, &run);
     if (n > 0) {
+      // The run is looked at once, as far as the record could take it. A
+      // tab takes at least the column of its byte, so the room left never
+      // reaches past what was looked at.
       const std::size_t room = static_cast<std::size_t>(ROW_WIDTH - j);
-      const std::size_t limit = n < room ? n : room;
-      // The characters before the first tab or LF that begins one (a tab or
-      // LF after a lead byte is its second byte), and not one of them past
-      // the limit. A byte that is not a lead byte always ends a character,
-      // so `base`, where one is known to begin, moves on past each such
-      // second byte.
-      std::size_t base = 0;
-      std::size_t i;
+      const std::size_t window = n < room ? n : room;
+      const auto readable = static_cast<std::size_t>(in->end - run);
+      const CharStops row = char_stops(run, window, readable, '\t', '\n');
+      std::size_t at = 0;  // bytes of the run taken
+      bool split = false;
       for (;;) {
-        i = find_either_byte(run, base, limit, '\t', '\n');
-        if (i == limit || !sjis_second_at(run + base, static_cast<int>(i - base))) break;
-        base = i + 1;
-      }
-      // A lead byte whose second byte lies past the limit stays out.
-      if (i == limit && limit > base && sjis_lead_at(run + base, static_cast<int>(limit - 1 - base))) i = limit - 1;
-      std::memcpy(t + j, run, i);
-      j += static_cast<int>(i);
-      stream_take(in, i);
-      if (i == limit) continue;
-      c = run[i];
-      if (is_lead_byte(static_cast<unsigned char>(c))) {
-        if (j == ROW_WIDTH - 1) {
-          rec->length = ROW_WIDTH - 1;
-          rec->padded = 1;
-          rec->continued = 1;
-          return 0;
+        const std::size_t left = static_cast<std::size_t>(ROW_WIDTH - j);
+        const std::size_t to = at + (n - at < left ? n - at : left);
+        // Whole characters up to the next tab or LF; a lead byte whose
+        // second byte lies past `to` stays out.
+        std::size_t i = next_char_stop(row, at, to, &split);
+        if (split) i = to - 1;
+        if (i + BLOCK <= readable)
+          copy_blocks(t + j, run + at, i - at);
+        else
+          std::memcpy(t + j, run + at, i - at);
+        j += static_cast<int>(i - at);
+        at = i;
+        if (i == to || split) break;
+        ++at;
+        if (run[i] == '\n') {
+          line_end = true;
+          break;
         }
-        // The second byte is the first one past the run: it comes through
-        // stream_getc below.
+        j = lay_out_tab(t, j, spans);
       }
+      stream_take(in, at);
+      if (line_end) break;
+      if (!split) continue;
+      if (j == ROW_WIDTH - 1) {
+        // The lead byte begins the next record.
+        finish_record(rec, t, ROW_WIDTH - 1);
+        rec->padded = 1;
+        rec->continued = 1;
+        return 0;
+      }
+      // The lead byte's second byte lies past the run: both come through
+      // stream_getc below.
     }
     c = stream_getc(in);
     if (c < 0) break;
@@ -65,7 +130,7 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
     if (is_lead_byte(static_cast<unsigned char>(c))) {
       if (j == ROW_WIDTH - 1) {
         stream_ungetc(in, c);
-        rec->length = ROW_WIDTH - 1;
+        finish_record(rec, t, ROW_WIDTH - 1);
         rec->padded = 1;
         rec->continued = 1;
         return 0;
@@ -82,22 +147,18 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
       continue;
     }
     if (c == '\t') {
-      // The record's end is a tab stop too: a run never passes index 79.
-      int n = w - (j % w);
-      if (j + n > ROW_WIDTH) n = ROW_WIDTH - j;
-      std::memset(t + j, '\t', static_cast<std::size_t>(n));
-      j += n;
+      j = lay_out_tab(t, j, spans);
       continue;
     }
     t[j++] = static_cast<unsigned char>(c);
   }
   if (line_end) {
     t[j] = '\r';
-    rec->length = static_cast<int16_t>(j + 1);
+    finish_record(rec, t, j + 1);
     return 0;
   }
+  finish_record(rec, t, j);
   if (j == ROW_WIDTH) rec->continued = 1;
-  rec->length = static_cast<int16_t>(j);
   return c < 0 ? 1 : 0;
 }
 

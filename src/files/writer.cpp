@@ -71,17 +71,15 @@ int put_records(LineRec* first, LineNo count, const char* line_end, int tab_widt
     const unsigned char* text = rec->text;
     const int len = record_length(rec);
     int start = 0;  // the run of bytes not yet handed on
-    int base = 0;   // a character is known to begin here
     int r;
+    // The record's tabs and CR that are characters of their own; a byte
+    // after a lead byte is that one's second byte, whatever it is.
+    const CharStops row = char_stops(text, static_cast<std::size_t>(len), ROW_WIDTH, '\r', '\t');
     for (;;) {
-      const int i = static_cast<int>(find_either_byte(text, base, len, '\r', '\t'));
+      bool split;
+      const int i =
+          static_cast<int>(next_char_stop(row, static_cast<std::size_t>(start), static_cast<std::size_t>(len), &split));
       if (i == len) break;
-      // A byte after a lead byte is that one's second byte, whatever it is;
-      // a byte that is not a lead byte always ends a character.
-      if (sjis_second_at(text + base, i - base)) {
-        base = i + 1;
-        continue;
-      }
       if (i > start && (r = put(text + start, i - start))) return r;
       if (text[i] == '\r') {
         if ((r = put(reinterpret_cast<const unsigned char*>(line_end), line_end_length))) return r;
@@ -98,7 +96,7 @@ int put_records(LineRec* first, LineNo count, const char* line_end, int tab_widt
           if (at % tab_width == 0 && (r = put(&tab, 1))) return r;
         }
       }
-      start = base = at + 1;
+      start = at + 1;
     }
     // A lead byte that ends the record has no second byte to take along.
     if (len > start && (r = put(text + start, len - start))) return r;

@@ -486,7 +486,12 @@ int stream_getc_slow(TextStream* s) {
 void stream_ungetc(TextStream* s, int c) { s->pushed_back = c & 0xFF; }
 
 std::size_t stream_find_plain_run(TextStream* s) {
-  if (s->pushed_back >= 0 || s->pos >= s->end) return 0;
+  if (s->pushed_back >= 0) return 0;
+  // A CR that is known to be dropped is taken here, so that the run goes
+  // on with the LF after it.
+  if (s->cr_mode == STREAM_CR_DROPPED)
+    while (s->pos < s->end && *s->pos == '\r') ++s->pos;
+  if (s->pos >= s->end) return 0;
   const std::size_t left = static_cast<std::size_t>(s->end - s->pos);
   if (!s->cr_at || s->cr_at < s->pos) {
     auto* at = static_cast<unsigned char*>(std::memchr(s->pos, '\r', left));

@@ -93,14 +93,16 @@ inline int stream_getc(TextStream* s) {
 // Gives one byte back; the next stream_getc returns it. Only one byte.
 void stream_ungetc(TextStream* s, int c);
 
-// What stream_plain_run does once its cached positions are behind.
+// What stream_plain_run does once its cached positions are behind. CR
+// bytes that are dropped anyway are taken on the way.
 std::size_t stream_find_plain_run(TextStream* s);
 
 // The bytes that stream_getc would hand out next just as they stand in
 // the buffer: up to the next CR, Ctrl-Z that may be the end mark, or the
 // buffer's end. Sets *bytes and gives their number; 0 when the next byte
-// has to come from stream_getc. Taking them with stream_take is the same
-// as reading them one by one.
+// has to come from stream_getc. CR bytes the stream drops may be taken
+// first, so the run begins past them. Taking them with stream_take is the
+// same as reading them one by one.
 inline std::size_t stream_plain_run(TextStream* s, const unsigned char** bytes) {
   *bytes = s->pos;
   if (s->pushed_back >= 0 || s->pos >= s->end) return 0;
@@ -109,7 +111,9 @@ inline std::size_t stream_plain_run(TextStream* s, const unsigned char** bytes) 
     if (stop > s->end) stop = s->end;
     if (stop > s->pos) return static_cast<std::size_t>(stop - s->pos);
   }
-  return stream_find_plain_run(s);
+  const std::size_t n = stream_find_plain_run(s);
+  *bytes = s->pos;
+  return n;
 }
 
 // Takes the first n bytes of the last stream_plain_run as read.
