@@ -77,6 +77,12 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
     // ends laid out on the way; what they stop at is taken below.
     const unsigned char* run;
     const std::size_t n = stream_plain_run(in, &run);
+    if (n > 0 && run[0] == '\n') {
+      // The line end after a dropped CR, mostly: no need to look further.
+      stream_take(in, 1);
+      line_end = true;
+      break;
+    }
     if (n > 0) {
       // The run is looked at once, as far as the record could take it. A
       // tab takes at least the column of its byte, so the room left never
@@ -186,6 +192,10 @@ int load_text_file(const char* name, int16_t tab_width) {
   LineRec* last = nullptr;
   LineNo count = 0;
   for (;;) {
+    // A record holds at most 80 bytes of the file and the CR dropped
+    // before a line end; stray CRs and end marks aside, the bytes still to
+    // read promise at least this many more records.
+    if ((count & 4095) == 0) expect_line_recs(static_cast<std::size_t>(stream_bytes_left(in) / (ROW_WIDTH + 1)));
     if (read_line_record(in, cur, tab_width) == 0) {
       cur->prev = prev;
       ++count;

@@ -89,7 +89,7 @@ long tab_option_value(const char* digits) {
 void shutdown() {
   // screen steps: the screen and the user's function keys are given back here.
   if (popup_stack.base_view) screen_restore();
-  for (int i = 0; i < text_count; ++i) free_slot_lines(i);
+  free_all_line_records();
   if (hold_file[0]) hold_file_delete(hold_file);
   set_break_check(1);
 }

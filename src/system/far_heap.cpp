@@ -1,5 +1,7 @@
 #include "system/far_heap.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -36,14 +38,44 @@ std::size_t slot_bytes(const FarPool* pool) {
   return (n + alignof(void*) - 1) / alignof(void*) * alignof(void*);
 }
 
+// Host memory for a block of `bytes`, in whole pages (a large allocation
+// of the C library would cost a page of its own bookkeeping on every
+// block); null when the host refuses. With `large`, the block lies on a
+// boundary of its own size, so that the host can back it with one large
+// page, and is marked for that.
+void* map_chunk(std::size_t bytes, bool large) {
+  if (!large) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  void* p = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto* start = static_cast<unsigned char*>(p);
+  auto* aligned =
+      reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(start) + bytes - 1) / bytes * bytes);
+  if (aligned > start) munmap(start, static_cast<std::size_t>(aligned - start));
+  if (aligned + bytes < start + 2 * bytes)
+    munmap(aligned + bytes, static_cast<std::size_t>(start + 2 * bytes - (aligned + bytes)));
+#if defined(MADV_HUGEPAGE)
+  madvise(aligned, bytes, MADV_HUGEPAGE);
+#endif
+  return aligned;
+}
+
 // Another host block to carve from; false when the host refuses.
 bool add_chunk(FarPool* pool) {
   const std::size_t slot = slot_bytes(pool);
   std::size_t bytes = pool->chunk_bytes ? pool->chunk_bytes : FIRST_CHUNK;
   if (bytes < HEADER + slot) bytes = HEADER + slot;
-  auto* raw = static_cast<unsigned char*>(std::malloc(bytes));
-  if (!raw) return false;
+  // Large pages only for a block of the largest size that blocks promised
+  // will fill.
+  const bool large = bytes == LARGEST_CHUNK && pool->expected >= (bytes - HEADER) / slot;
+  void* mapped = map_chunk(bytes, large);
+  if (!mapped) return false;
+  auto* raw = static_cast<unsigned char*>(mapped);
+  // The block's size goes with it, for giving it back.
   *reinterpret_cast<void**>(raw) = pool->chunks;
+  *reinterpret_cast<std::size_t*>(raw + sizeof(void*)) = bytes;
   pool->chunks = raw;
   pool->carve = raw + HEADER;
   pool->carve_end = raw + bytes;
@@ -55,13 +87,16 @@ bool add_chunk(FarPool* pool) {
 void release_chunks(FarPool* pool) {
   for (void* c = pool->chunks; c;) {
     void* next = *static_cast<void**>(c);
-    std::free(c);
+    const std::size_t bytes = *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(c) + sizeof(void*));
+    POOL_UNPOISON(c, bytes);
+    munmap(c, bytes);
     c = next;
   }
   pool->free_list = nullptr;
   pool->carve = pool->carve_end = nullptr;
   pool->chunks = nullptr;
   pool->chunk_bytes = 0;
+  pool->expected = 0;
 }
 
 }  // namespace
@@ -103,8 +138,11 @@ void* far_pool_alloc(FarPool* pool) {
   }
   in_use += pool->size;
   ++pool->live;
+  if (pool->expected) --pool->expected;
   return block;
 }
+
+void far_pool_expect(FarPool* pool, std::size_t blocks) { pool->expected = blocks; }
 
 void far_pool_free(FarPool* pool, void* block) {
   if (!block) return;
@@ -116,6 +154,12 @@ void far_pool_free(FarPool* pool, void* block) {
   *static_cast<void**>(block) = pool->free_list;
   pool->free_list = block;
   POOL_POISON(block, pool->size);
+}
+
+void far_pool_release(FarPool* pool) {
+  in_use -= pool->live * pool->size;
+  pool->live = 0;
+  release_chunks(pool);
 }
 
 void far_pool_uncount(FarPool* pool) { in_use -= pool->size; }

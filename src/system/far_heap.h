@@ -30,14 +30,26 @@ struct FarPool {
   void* chunks;              // the host blocks, each linked from its first bytes
   std::size_t chunk_bytes;   // size of the next host block
   std::size_t live;          // blocks taken and not given back
+  std::size_t expected;      // blocks promised to be taken soon (far_pool_expect)
 };
 
 // A pool of blocks of `size` bytes, empty.
-constexpr FarPool far_pool(std::size_t size) { return FarPool{size, nullptr, nullptr, nullptr, nullptr, 0, 0}; }
+constexpr FarPool far_pool(std::size_t size) { return FarPool{size, nullptr, nullptr, nullptr, nullptr, 0, 0, 0}; }
+
+// A promise that at least `blocks` more blocks will be taken soon (a
+// loader knows it from the bytes still to read). Host blocks the promise
+// fills whole may then come in large pages, which cost the host far less
+// work per byte than small ones; a block that would be left part empty
+// never does, so a large page never holds memory nobody uses.
+void far_pool_expect(FarPool* pool, std::size_t blocks);
 
 // A block of the pool, or null when the budget or the host refuses.
 void* far_pool_alloc(FarPool* pool);
 void far_pool_free(FarPool* pool, void* block);
+
+// Gives back every block of the pool at once, with its host blocks; none
+// may be uncounted (see below).
+void far_pool_release(FarPool* pool);
 
 // For blocks the undo history keeps after they left a text: the block stays
 // taken but stops counting against the budget (far_pool_uncount), counts

@@ -55,6 +55,8 @@ TextStream* make_stream(int fd, int writing, int drive) {
   s->cr_at = nullptr;
   s->ctrl_z_at = nullptr;
   s->save = nullptr;
+  s->file_size = 0;
+  s->read_total = 0;
   return s;
 }
 
@@ -97,7 +99,9 @@ TextStream* open_stream(const char* dos_path, int flags, int writing) {
         return nullptr;
       }
       if (!writing) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      return make_stream(fd, writing, r.drive);
+      TextStream* s = make_stream(fd, writing, r.drive);
+      if (s && !writing) s->file_size = st.st_size;
+      return s;
     }
     if (!host_fault_retry(errno, r.drive)) return nullptr;
   }
@@ -149,6 +153,7 @@ int refill(TextStream* s) {
   for (;;) {
     ssize_t n = ::read(s->fd, s->buffer, BUFFER_SIZE);
     if (n > 0) {
+      s->read_total += n;
       s->pos = s->buffer;
       s->end = s->buffer + n;
       s->plain_end = s->buffer;
@@ -481,6 +486,11 @@ int stream_getc_slow(TextStream* s) {
   }
   end_of_data(s);
   return -1;
+}
+
+long long stream_bytes_left(const TextStream* s) {
+  const long long left = s->file_size - s->read_total + (s->end - s->pos);
+  return left > 0 ? left : 0;
 }
 
 void stream_ungetc(TextStream* s, int c) { s->pushed_back = c & 0xFF; }

@@ -30,6 +30,8 @@ struct TextStream {
   unsigned char* cr_at;      // the next CR of the buffer, or end; null: not looked for
   unsigned char* ctrl_z_at;  // the next Ctrl-Z from plain_end on, or end; null: not looked for
   SaveTarget* save;          // for a stream of stream_open_save, else null
+  long long file_size;       // a read stream's file size when it was opened
+  long long read_total;      // bytes read from the file into the buffer so far
 };
 
 // Opens an existing regular file (or a symbolic link to one) for reading;
@@ -115,6 +117,10 @@ inline std::size_t stream_plain_run(TextStream* s, const unsigned char** bytes) 
   *bytes = s->pos;
   return n;
 }
+
+// About how many bytes of a read stream's file are still to come: its size
+// at opening less what was taken (0 once it is read past that size).
+long long stream_bytes_left(const TextStream* s);
 
 // Takes the first n bytes of the last stream_plain_run as read.
 inline void stream_take(TextStream* s, std::size_t n) { s->pos += n; }

@@ -40,6 +40,8 @@ void uncount_line_rec() { far_pool_uncount(&line_pool); }
 bool recount_line_rec() { return far_pool_recount(&line_pool); }
 void free_uncounted_line_rec(LineRec* rec) { far_pool_free_uncounted(&line_pool, rec); }
 
+void expect_line_recs(std::size_t count) { far_pool_expect(&line_pool, count); }
+
 void clear_slot(int slot) {
   history_clear(slot);
   slots[slot].first = nullptr;
@@ -50,6 +52,14 @@ void free_slot_lines(int slot) {
   LineRec* rec = slots[slot].first;
   slots[slot].first = nullptr;
   free_line_chain(rec);
+}
+
+void free_all_line_records() {
+  for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+    history_clear(slot);
+    slots[slot].first = nullptr;
+  }
+  far_pool_release(&line_pool);
 }
 
 void free_line_chain(LineRec* rec) {

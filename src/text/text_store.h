@@ -80,8 +80,15 @@ void free_line_chain(LineRec* rec);
 void uncount_line_rec();
 bool recount_line_rec();
 void free_uncounted_line_rec(LineRec* rec);
+// At least `count` more records will be taken soon (a loader knows it
+// from the bytes still to read): their memory may come in large pages.
+void expect_line_recs(std::size_t count);
 void clear_slot(int slot);
 void free_slot_lines(int slot);
+// At the program's end: every slot's records and undo history go back at
+// once, the pool's host blocks whole, without walking the texts. No
+// record taken before may be used afterwards.
+void free_all_line_records();
 
 // Moves the text of slot `from` into slot `to`, re-pointing base_name into
 // the destination's own path; `from` is marked empty.

@@ -36,6 +36,26 @@ TEST(FarPool, EachBlockCountsItsSizeAndAFreedOneIsTakenNext) {
   EXPECT_EQ(far_heap_free(), before);
 }
 
+TEST(FarPool, ReleasingThePoolGivesEveryBlockBackAtOnce) {
+  FarPool pool = far_pool(BLOCK);
+  const unsigned long long before = far_heap_free();
+  // Enough blocks for several host blocks, some given back on the way.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 50000; ++i) blocks.push_back(far_pool_alloc(&pool));
+  for (int i = 0; i < 50000; i += 3) far_pool_free(&pool, blocks[static_cast<std::size_t>(i)]);
+  far_pool_release(&pool);
+  EXPECT_EQ(far_heap_free(), before);
+  EXPECT_EQ(pool.chunks, nullptr);
+  EXPECT_EQ(pool.free_list, nullptr);
+  EXPECT_EQ(pool.live, 0u);
+  // The pool starts over as a new one.
+  void* a = far_pool_alloc(&pool);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(far_heap_free(), before - BLOCK);
+  far_pool_free(&pool, a);
+  EXPECT_EQ(pool.chunks, nullptr);
+}
+
 TEST(FarPool, RefusedWhenTheBudgetIsShort) {
   Budget guard;
   FarPool pool = far_pool(BLOCK);

@@ -149,6 +149,24 @@ TEST_F(History, CtrlYOnALongLineThenF7PutsTheRecordsBack) {
   EXPECT_SLOT_OK(*current_slot);
 }
 
+// At the program's end the records of both texts and those the undo
+// history keeps go back at once; the history's own clean-up at exit, which
+// runs after, finds nothing left to touch.
+TEST_F(History, AtTheEndEveryRecordGoesBackAtOnce) {
+  build_text(0, "top$|" + rep(80, 'a') + "+|" + rep(80, 'b') + "+|end$|last");
+  place_cursor(2, 1);
+  for (int i = 0; i < 2; ++i) press({static_cast<unsigned char>(settings.delline)}, 1);
+  ASSERT_GT(history_undo_steps(0), 0);
+  EXPECT_EXIT(
+      {
+        free_all_line_records();
+        const bool emptied = slots[0].first == nullptr && slots[1].first == nullptr && history_undo_steps(0) == 0 &&
+                             history_bytes() == 0;
+        std::exit(emptied ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(History, ReplaceAllOverABigTextIsOneStep) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "the cat and the <88A0>dog sat$|";
