@@ -139,3 +139,26 @@ inline std::size_t next_char_stop(const CharStops& row, std::size_t from, std::s
   *split = to > from && (row.firsts & ~low_bits(to - 1) & low_bits(to));
   return to;
 }
+
+// Bit k of m.
+inline bool bit_at(ByteMask m, std::size_t k) {
+  const auto half = static_cast<uint64_t>(k < 64 ? m : m >> 64);
+  return (half >> (k & 63)) & 1;
+}
+
+// next_char_stop for a caller that walks the row from its start and goes
+// on past each control byte it is given (from is never before the one
+// given last): that byte is taken out of `row`, so the next one is simply
+// the lowest left.
+inline std::size_t take_char_stop(CharStops* row, std::size_t from, std::size_t to, bool* split) {
+  if (row->stops) {
+    const std::size_t i = lowest_bit(row->stops);
+    if (i < to) {
+      row->stops &= row->stops - 1;
+      *split = false;
+      return i;
+    }
+  }
+  *split = to > from && bit_at(row->firsts, to - 1);
+  return to;
+}

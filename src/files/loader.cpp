@@ -90,7 +90,7 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
       const std::size_t room = static_cast<std::size_t>(ROW_WIDTH - j);
       const std::size_t window = n < room ? n : room;
       const auto readable = static_cast<std::size_t>(in->end - run);
-      const CharStops row = char_stops(run, window, readable, '\t', '\n');
+      CharStops row = char_stops(run, window, readable, '\t', '\n');
       std::size_t at = 0;  // bytes of the run taken
       bool split = false;
       for (;;) {
@@ -98,7 +98,7 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
         const std::size_t to = at + (n - at < left ? n - at : left);
         // Whole characters up to the next tab or LF; a lead byte whose
         // second byte lies past `to` stays out.
-        std::size_t i = next_char_stop(row, at, to, &split);
+        std::size_t i = take_char_stop(&row, at, to, &split);
         if (split) i = to - 1;
         if (i + BLOCK <= readable)
           copy_blocks(t + j, run + at, i - at);

@@ -88,6 +88,31 @@ TEST(ByteScan, StopsAgreeWithAWalkFromTheRowStart) {
   }
 }
 
+// Walking a row as the loader does, each stop taken on the way, finds
+// the same stops as looking afresh from each place.
+TEST(ByteScan, TakingStopsOnTheWayFindsTheSameOnes) {
+  std::mt19937 rng(13);
+  std::vector<unsigned char> bytes(CHAR_SCAN_MAX);
+  for (int round = 0; round < 20000; ++round) {
+    for (auto& c : bytes) c = random_byte(rng);
+    const std::size_t n = 1 + rng() % CHAR_SCAN_MAX;
+    CharStops walked = char_stops(bytes.data(), n, n, '\t', '\n');
+    const CharStops fresh = walked;
+    std::size_t from = 0;
+    while (from < n) {
+      // Ends that shrink as a record fills, never below where it stands.
+      const std::size_t to = from + rng() % (n - from + 1);
+      bool split, fresh_split;
+      const std::size_t got = take_char_stop(&walked, from, to, &split);
+      const std::size_t want = next_char_stop(fresh, from, to, &fresh_split);
+      ASSERT_EQ(got, want) << "round " << round << " from " << from << " to " << to;
+      ASSERT_EQ(split, fresh_split) << "round " << round << " from " << from << " to " << to;
+      if (got == to) break;
+      from = got + 1;
+    }
+  }
+}
+
 // Long runs of lead bytes pair off from their start, whatever their length
 // and wherever they begin, across the 64-bit halves of the masks.
 TEST(ByteScan, RunsOfLeadBytesPairOffAcrossTheWholeRow) {
