@@ -50,12 +50,13 @@ inline void byte_masks(const unsigned char* bytes, std::size_t n, std::size_t re
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(static_cast<char>(a));
   const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
-  const __m128i low_from = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i low_span = _mm_set1_epi8(0x9F - 0x80);
-  const __m128i high_from = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i high_span = _mm_set1_epi8(0xFC - 0xE0);
-  // Sixteen bits a block: blocks 0-3 in the low half, 4-7 in the high.
-  uint64_t hits[2] = {0, 0}, lead_hits[2] = {0, 0};
+  // Flipping bit 5 lays the two lead-byte ranges 0x80-0x9F and 0xE0-0xFC
+  // end to end, as 0xA0-0xDC; less 0x20 that is the lowest 0x3D values of
+  // a signed byte.
+  const __m128i flip = _mm_set1_epi8(0x20);
+  const __m128i lead_limit = _mm_set1_epi8(static_cast<char>(-128 + 0x3D));
+  // Sixteen bits a block: blocks 0-3 in the low halves, 4-7 in the high.
+  uint64_t hits_low = 0, hits_high = 0, leads_low = 0, leads_high = 0;
   for (std::size_t k = 0; k < n; k += 16) {
     __m128i x;
     if (k + 16 <= readable) {
@@ -66,19 +67,19 @@ inline void byte_masks(const unsigned char* bytes, std::size_t n, std::size_t re
       x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
     }
     const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb));
-    // A byte lies in [from, from + span] when x - from, unsigned, is at
-    // most span: when the smaller of it and span is itself.
-    const __m128i lo = _mm_sub_epi8(x, low_from);
-    const __m128i hi = _mm_sub_epi8(x, high_from);
-    const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(lo, low_span), lo),
-                                      _mm_cmpeq_epi8(_mm_min_epu8(hi, high_span), hi));
-    const unsigned half = k >= 64;
-    const unsigned shift = static_cast<unsigned>(k & 63);
-    hits[half] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << shift;
-    lead_hits[half] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << shift;
+    const __m128i lead = _mm_cmpgt_epi8(lead_limit, _mm_sub_epi8(_mm_xor_si128(x, flip), flip));
+    const auto hit_bits = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
+    const auto lead_bits = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead)));
+    if (k < 64) {
+      hits_low |= hit_bits << k;
+      leads_low |= lead_bits << k;
+    } else {
+      hits_high |= hit_bits << (k - 64);
+      leads_high |= lead_bits << (k - 64);
+    }
   }
-  const ByteMask s = static_cast<ByteMask>(hits[1]) << 64 | hits[0];
-  const ByteMask l = static_cast<ByteMask>(lead_hits[1]) << 64 | lead_hits[0];
+  const ByteMask s = static_cast<ByteMask>(hits_high) << 64 | hits_low;
+  const ByteMask l = static_cast<ByteMask>(leads_high) << 64 | leads_low;
   const ByteMask within = low_bits(n);
   *stops = s & within;
   *leads = l & within;

@@ -46,7 +46,13 @@ std::size_t slot_bytes(const FarPool* pool) {
 void* map_chunk(std::size_t bytes, bool large) {
   if (!large) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED) return nullptr;
+#if defined(MADV_NOHUGEPAGE)
+    // A host that backs memory with large pages unasked would do so here
+    // too, and this block may stay part empty.
+    madvise(p, bytes, MADV_NOHUGEPAGE);
+#endif
+    return p;
   }
   void* p = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;

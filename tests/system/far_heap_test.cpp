@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -53,6 +56,70 @@ TEST(FarPool, ReleasingThePoolGivesEveryBlockBackAtOnce) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(far_heap_free(), before - BLOCK);
   far_pool_free(&pool, a);
+  EXPECT_EQ(pool.chunks, nullptr);
+}
+
+// The host's flags for the mapping that holds `at`, as /proc/self/smaps
+// lists them ("hg": large pages asked for, "nh": refused).
+std::string mapping_flags(const void* at) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto address = reinterpret_cast<std::uintptr_t>(at);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long long from, to;
+    char dash;
+    std::istringstream range(line);
+    if (line.find("VmFlags:") == 0) {
+      if (inside) return line;
+      continue;
+    }
+    if (range >> std::hex >> from >> dash >> to && dash == '-') inside = address >= from && address < to;
+  }
+  return "";
+}
+
+bool has_flag(const std::string& flags, const char* flag) {
+  return flags.find(std::string(" ") + flag) != std::string::npos;
+}
+
+// Large pages only for the host blocks a promise fills: once the small
+// first blocks are used up, a promise of two and a half blocks' worth
+// gives two large ones; the third, left part empty by the promise, is
+// refused large pages, as are the small ones.
+TEST(FarPool, OnlyHostBlocksAPromiseFillsAskForLargePages) {
+  std::ifstream probe("/proc/self/smaps");
+  if (!probe) GTEST_SKIP() << "no /proc/self/smaps here to read the mappings from";
+  std::ifstream large_pages("/sys/kernel/mm/transparent_hugepage/enabled");
+  if (!large_pages) GTEST_SKIP() << "this kernel has no large pages for ordinary memory";
+  FarPool pool = far_pool(BLOCK);
+  std::vector<void*> blocks;
+  // The small blocks: up to the first one carved from the largest size.
+  std::size_t largest = 0;
+  while (largest == 0) {
+    blocks.push_back(far_pool_alloc(&pool));
+    ASSERT_NE(blocks.back(), nullptr);
+    if (pool.chunk_bytes == 2u << 20 && pool.carve_end - pool.carve < static_cast<std::ptrdiff_t>(BLOCK))
+      largest = blocks.size();
+  }
+  const void* small = blocks.front();
+  const std::size_t per_chunk = ((2u << 20) - 16) / BLOCK;
+  far_pool_expect(&pool, per_chunk * 5 / 2);
+  std::vector<const void*> firsts;
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    for (std::size_t i = 0; i < per_chunk; ++i) {
+      void* b = far_pool_alloc(&pool);
+      ASSERT_NE(b, nullptr);
+      if (i == 0) firsts.push_back(b);
+      std::memset(b, 0x5A, BLOCK);
+      blocks.push_back(b);
+    }
+  }
+  EXPECT_TRUE(has_flag(mapping_flags(firsts[0]), "hg")) << mapping_flags(firsts[0]);
+  EXPECT_TRUE(has_flag(mapping_flags(firsts[1]), "hg")) << mapping_flags(firsts[1]);
+  EXPECT_TRUE(has_flag(mapping_flags(firsts[2]), "nh")) << mapping_flags(firsts[2]);
+  EXPECT_TRUE(has_flag(mapping_flags(small), "nh")) << mapping_flags(small);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(firsts[0]) % (2u << 20), 16u) << "a large block lies on its own size";
+  for (void* b : blocks) far_pool_free(&pool, b);
   EXPECT_EQ(pool.chunks, nullptr);
 }
 
