@@ -67,6 +67,9 @@ TEST(ByteScan, MasksAgreeWithTheByteByByteOnes) {
   }
 }
 
+// From every character start to any end, looked for afresh; and walked
+// as the loader walks a row, each stop taken out on the way, with ends
+// that shrink as a record fills.
 TEST(ByteScan, StopsAgreeWithAWalkFromTheRowStart) {
   std::mt19937 rng(11);
   std::vector<unsigned char> bytes(CHAR_SCAN_MAX);
@@ -74,7 +77,6 @@ TEST(ByteScan, StopsAgreeWithAWalkFromTheRowStart) {
     for (auto& c : bytes) c = random_byte(rng);
     const std::size_t n = 1 + rng() % CHAR_SCAN_MAX;
     const CharStops row = char_stops(bytes.data(), n, n, '\t', '\n');
-    // Every range a caller walks: from a character start to any end.
     const std::vector<bool> starts = character_starts(bytes.data(), n);
     for (std::size_t from = 0; from < n; ++from) {
       if (!starts[from]) continue;
@@ -85,28 +87,14 @@ TEST(ByteScan, StopsAgreeWithAWalkFromTheRowStart) {
       ASSERT_EQ(got, want) << "round " << round << " from " << from << " to " << to;
       ASSERT_EQ(split, plain_split) << "round " << round << " from " << from << " to " << to;
     }
-  }
-}
-
-// Walking a row as the loader does, each stop taken on the way, finds
-// the same stops as looking afresh from each place.
-TEST(ByteScan, TakingStopsOnTheWayFindsTheSameOnes) {
-  std::mt19937 rng(13);
-  std::vector<unsigned char> bytes(CHAR_SCAN_MAX);
-  for (int round = 0; round < 20000; ++round) {
-    for (auto& c : bytes) c = random_byte(rng);
-    const std::size_t n = 1 + rng() % CHAR_SCAN_MAX;
-    CharStops walked = char_stops(bytes.data(), n, n, '\t', '\n');
-    const CharStops fresh = walked;
-    std::size_t from = 0;
-    while (from < n) {
-      // Ends that shrink as a record fills, never below where it stands.
+    CharStops walked = row;
+    for (std::size_t from = 0; from < n;) {
       const std::size_t to = from + rng() % (n - from + 1);
-      bool split, fresh_split;
+      bool split, plain_split;
       const std::size_t got = take_char_stop(&walked, from, to, &split);
-      const std::size_t want = next_char_stop(fresh, from, to, &fresh_split);
-      ASSERT_EQ(got, want) << "round " << round << " from " << from << " to " << to;
-      ASSERT_EQ(split, fresh_split) << "round " << round << " from " << from << " to " << to;
+      const std::size_t want = plain_next_stop(bytes.data(), n, from, to, '\t', '\n', &plain_split);
+      ASSERT_EQ(got, want) << "walk, round " << round << " from " << from << " to " << to;
+      ASSERT_EQ(split, plain_split) << "walk, round " << round << " from " << from << " to " << to;
       if (got == to) break;
       from = got + 1;
     }
