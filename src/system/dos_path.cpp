@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "system/locale_text.h"
@@ -325,4 +326,16 @@ bool dos_name_equal(const std::string& a, const std::string& b) {
     if (x != y) return false;
   }
   return true;
+}
+
+std::string host_join(const std::string& dir, const std::string& name) {
+  return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string host_fresh_name(const char* prefix) {
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<unsigned long long>(getpid())};
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = prefix;
+  for (int i = 0; i < 8; ++i) name += letters[random() % (sizeof letters - 1)];
+  return name;
 }

@@ -70,3 +70,11 @@ bool dos_path_names_file(const char* dos_path);
 // Case-blind equality of two DOS names (ASCII letters only; the second byte
 // of a double-byte character is compared exactly).
 bool dos_name_equal(const std::string& a, const std::string& b);
+
+// `name` in the host directory `dir`, with one slash between them.
+std::string host_join(const std::string& dir, const std::string& name);
+
+// A hidden name for a new file that no other file is likely to have:
+// `prefix` (starting with a dot, so that listings skip it), then eight
+// random letters and digits. Creating it exclusively is still the caller's.
+std::string host_fresh_name(const char* prefix);

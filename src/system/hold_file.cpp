@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "system/dos_path.h"
@@ -25,19 +24,10 @@ volatile sig_atomic_t registered = 0;
 
 constexpr int NAME_TRIES = 100;
 
-// A name no one else picks: hidden from the listings (a leading dot).
-std::string fresh_name() {
-  static std::mt19937_64 random{std::random_device{}() ^ static_cast<unsigned long long>(getpid())};
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = ".sekira-hold-";
-  for (int i = 0; i < 8; ++i) name += letters[random() % (sizeof letters - 1)];
-  return name;
-}
-
 // Creates the file in `dir`; the descriptor, or -1 when `dir` takes none.
 int create_in(const std::string& dir, std::string* path) {
   for (int tries = 0; tries < NAME_TRIES; ++tries) {
-    *path = (dir == "/" ? "/" : dir + "/") + fresh_name();
+    *path = host_join(dir, host_fresh_name(".sekira-hold-"));
     int fd = host_create_private(path->c_str());
     if (fd >= 0) return fd;
     if (errno != EEXIST && errno != EINTR) return -1;
@@ -56,7 +46,6 @@ TextStream* hold_file_create(char* dos_name, std::size_t capacity) {
   dirs[1] = host_temp_dir();
   for (std::string& dir : dirs) {
     if (dir.empty()) continue;
-    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::string path;
     int fd = create_in(dir, &path);
     if (fd < 0) continue;

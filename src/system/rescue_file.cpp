@@ -105,8 +105,7 @@ TextStream* rescue_file_create(const char* dos_path, int place, char* host_name,
   } else if (dir.empty()) {
     return nullptr;
   }
-  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  std::string stem = (dir == "/" ? "/" : dir + "/") + name + ".save";
+  std::string stem = host_join(dir, name + ".save");
   for (int n = 0; n <= MAX_SUFFIX; ++n) {
     std::string path = n == 0 ? stem : stem + "." + std::to_string(n);
     int fd = host_create_private(path.c_str());
@@ -119,7 +118,7 @@ TextStream* rescue_file_create(const char* dos_path, int place, char* host_name,
       }
       if (err == ENAMETOOLONG && place == RESCUE_IN_TEMP_DIR && name.size() > SHORT_NAME) {
         name = shortened(name);
-        stem = (dir == "/" ? "/" : dir + "/") + name + ".save";
+        stem = host_join(dir, name + ".save");
         n = -1;
         continue;
       }

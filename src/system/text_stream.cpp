@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "system/dos_path.h"
@@ -64,23 +63,6 @@ void free_stream(TextStream* s) {
   delete s->save;
   std::free(s->buffer);
   std::free(s);
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() != '/' ? dir + "/" + name : dir + name;
-}
-
-// A name for a new file beside the one saved: hidden, so listings skip it
-// should the editor die before it is renamed.
-std::string fresh_name() {
-  static unsigned long counter = 0;
-  unsigned long v = static_cast<unsigned long>(getpid()) * 2654435761ul;
-  v ^= static_cast<unsigned long>(std::time(nullptr)) << 16;
-  v ^= ++counter * 40503ul;
-  static const char hex[] = "0123456789abcdef";
-  std::string name = ".sekira-";
-  for (int i = 0; i < 8; ++i, v >>= 4) name += hex[v & 15];
-  return name;
 }
 
 TextStream* open_stream(const char* dos_path, int flags, int writing) {
@@ -264,9 +246,9 @@ std::string backup_name(const SaveTarget& t, std::string& older) {
 // A second name for the old file, so that it stays on the disk while the
 // new file takes its name; "" when the file system makes none.
 std::string second_name(const SaveTarget& t, int drive) {
-  const std::string target = join(t.dir, t.name);
+  const std::string target = host_join(t.dir, t.name);
   for (int tries = 0; tries < NAME_TRIES;) {
-    std::string link = join(t.dir, fresh_name());
+    std::string link = host_join(t.dir, host_fresh_name(".sekira-"));
     if (host_link(target.c_str(), link.c_str()) == 0) return link;
     int err = errno;
     if (err == EEXIST) {
@@ -289,11 +271,11 @@ void sync_directory(const std::string& dir) {
 
 // The new file, complete and synced, takes the old one's place.
 int put_in_place(const SaveTarget& t, int drive) {
-  const std::string target = join(t.dir, t.name);
+  const std::string target = host_join(t.dir, t.name);
   std::string backup, older;
   if (t.existed) {
     std::string name = backup_name(t, older);
-    if (!name.empty()) backup = join(t.dir, name);
+    if (!name.empty()) backup = host_join(t.dir, name);
   }
   std::string link;
   bool old_moved = false;
@@ -316,7 +298,7 @@ int put_in_place(const SaveTarget& t, int drive) {
   }
   struct stat st;
   if (backed_up && !older.empty()) {
-    std::string path = join(t.dir, older);
+    std::string path = host_join(t.dir, older);
     if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
   }
   sync_directory(t.dir);
@@ -405,7 +387,7 @@ TextStream* stream_open_save(const char* dos_path) {
     in_place = true;
 
   for (int tries = 0; !in_place && tries < NAME_TRIES;) {
-    t->temp = join(t->dir, fresh_name());
+    t->temp = host_join(t->dir, host_fresh_name(".sekira-"));
     // Private while it is written; it gets the old file's bits at the end.
     // A new file gets the umask's bits from the start.
     int fd = host_create(t->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
