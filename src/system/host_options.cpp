@@ -15,9 +15,7 @@ bool headless_mode() { return !host_options.keys_file.empty(); }
 namespace {
 
 void to_stdout(const std::string& utf8) {
-  std::string sjis, out;
-  utf8_to_sjis(utf8.data(), utf8.size(), sjis);
-  sjis_to_locale(sjis.data(), sjis.size(), out);
+  const std::string out = utf8_to_locale(utf8);
   fwrite(out.data(), 1, out.size(), stdout);
   fflush(stdout);
 }

@@ -153,6 +153,13 @@ void sjis_to_locale(const char* s, std::size_t n, std::string& out) {
   }
 }
 
+std::string utf8_to_locale(const std::string& utf8) {
+  std::string sjis, out;
+  utf8_to_sjis(utf8.data(), utf8.size(), sjis);
+  sjis_to_locale(sjis.data(), sjis.size(), out);
+  return out;
+}
+
 bool locale_to_sjis(const char* s, std::size_t n, std::string& out) {
   switch (locale_encoding()) {
     case LOCALE_SJIS: out.append(s, n); return true;

@@ -26,5 +26,8 @@ bool utf8_to_sjis(const char* s, std::size_t n, std::string& out);
 
 // Shift-JIS to the locale encoding (unconvertible bytes as '?').
 void sjis_to_locale(const char* s, std::size_t n, std::string& out);
+// UTF-8 (the program's own host messages) in the locale encoding, through
+// Shift-JIS as every text the terminal shows.
+std::string utf8_to_locale(const std::string& utf8);
 // Locale encoding to Shift-JIS; false when it does not convert.
 bool locale_to_sjis(const char* s, std::size_t n, std::string& out);

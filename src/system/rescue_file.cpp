@@ -54,13 +54,6 @@ std::string host_for_locale(const std::string& host) {
   return out;
 }
 
-std::string utf8_for_locale(const char* utf8) {
-  std::string sjis, out;
-  utf8_to_sjis(utf8, std::strlen(utf8), sjis);
-  sjis_to_locale(sjis.data(), sjis.size(), out);
-  return out;
-}
-
 // The last component of a DOS path, as a host name.
 std::string host_name_of_dos(const char* dos_path) {
   const char* name = dos_path;
@@ -155,12 +148,12 @@ void rescue_file_report(const char* dos_path, const char* host_name) {
   if (host_name) {
     std::string copy = host_for_locale(host_name);
     if (japanese) {
-      line += text + utf8_for_locale(" の修正されたテキストを ") + copy + utf8_for_locale(" に保存しました");
+      line += text + utf8_to_locale(" の修正されたテキストを ") + copy + utf8_to_locale(" に保存しました");
     } else {
       line += "the modified text of " + text + " is saved in " + copy;
     }
   } else if (japanese) {
-    line += text + utf8_for_locale(" の修正されたテキストを保存できませんでした");
+    line += text + utf8_to_locale(" の修正されたテキストを保存できませんでした");
   } else {
     line += "the modified text of " + text + " could not be saved";
   }
