@@ -168,7 +168,9 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
   return c < 0 ? 1 : 0;
 }
 
-int load_text_file(const char* name, int16_t tab_width) {
+namespace {
+
+int load_records(const char* name, int16_t tab_width) {
   critical_error_flag = 0;
   TextStream* in = stream_open_read(name);
   if (!in) {
@@ -252,4 +254,13 @@ int load_text_file(const char* name, int16_t tab_width) {
   loaded_last = last;
   loaded_count = count;
   return 0;
+}
+
+}  // namespace
+
+int load_text_file(const char* name, int16_t tab_width) {
+  const int result = load_records(name, tab_width);
+  // A promise of records from a load that stopped early must not outlive it.
+  expect_line_recs(0);
+  return result;
 }
