@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The first screen of the generated 20 MB Shift-JIS text in a real 80 x 25
 # terminal (tmux), SEKIRA beside vim: the time from starting the program in
-# a tmux pane until the pane shows the text's first line, best of RUNS, and
-# the ratio. The pane is read with capture-pane in a loop, so both figures
-# carry the same few milliseconds of polling.
+# a tmux pane until the pane shows the text's first line, RUNS times each
+# with the two taking turns: the best and the median, and their ratios. The
+# pane is read with capture-pane in a loop, so both figures carry the same
+# few milliseconds of polling.
 #   bash bench/first_screen_vs_vim.sh [BUILD_DIR] [RUNS]
 # SEKIRA=PATH measures another build of the editor on the same file.
 set -euo pipefail
@@ -50,22 +51,26 @@ first_screen() {
   exit 1
 }
 
-best() {
-  local b="" ms
-  for ((i = 0; i < runs; i++)); do
-    ms=$(first_screen "$@")
-    [ -z "$b" ] || [ "$ms" -lt "$b" ] && b=$ms
-  done
-  echo "$b"
-}
+# The two programs take turns, so that both meet the same load of the
+# machine. vim keeps the text in CP932 (as SEKIRA does) and converts only
+# what it sends to the terminal.
+: >"$work/s.runs"
+: >"$work/v.runs"
+for ((i = 0; i < runs; i++)); do
+  first_screen "$sekira" -s "$file" >>"$work/s.runs"
+  first_screen vim -u NONE -N -i NONE -n --cmd 'set enc=cp932 tenc=utf-8 ffs=dos' "$file" >>"$work/v.runs"
+done
 
-s_ms=$(best "$sekira" -s "$file")
-# vim keeps the text in CP932 (as SEKIRA does) and converts only what it
-# sends to the terminal.
-v_ms=$(best vim -u NONE -N -i NONE -n --cmd 'set enc=cp932 tenc=utf-8 ffs=dos' "$file")
-awk -v s="$s_ms" -v v="$v_ms" -v runs="$runs" 'BEGIN {
-  printf "first screen in tmux 80x25, best of %d runs\n", runs
-  printf "SEKIRA      %6d ms\n", s
-  printf "vim         %6d ms\n", v
-  printf "SEKIRA/vim  %6.2f\n", s / v
+# Best and median of a file of times.
+summary() {
+  sort -n "$1" | awk '{t[NR] = $1} END {print t[1], NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2}'
+}
+read -r s_best s_median < <(summary "$work/s.runs")
+read -r v_best v_median < <(summary "$work/v.runs")
+awk -v sb="$s_best" -v sm="$s_median" -v vb="$v_best" -v vm="$v_median" -v runs="$runs" 'BEGIN {
+  printf "first screen in tmux 80x25, %d runs each, taking turns\n", runs
+  printf "            %8s %10s\n", "best ms", "median ms"
+  printf "SEKIRA      %8d %10.1f\n", sb, sm
+  printf "vim         %8d %10.1f\n", vb, vm
+  printf "SEKIRA/vim  %8.2f %10.2f\n", sb / vb, sm / vm
 }'
