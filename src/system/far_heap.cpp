@@ -77,6 +77,8 @@ bool add_chunk(FarPool* pool) {
   // will fill.
   const bool large = bytes == LARGEST_CHUNK && pool->expected >= (bytes - HEADER) / slot;
   void* mapped = map_chunk(bytes, large);
+  // Room for the aligned block is twice its size for a moment.
+  if (!mapped && large) mapped = map_chunk(bytes, false);
   if (!mapped) return false;
   auto* raw = static_cast<unsigned char*>(mapped);
   // The block's size goes with it, for giving it back.
