@@ -1,7 +1,6 @@
-// Loading a 20 MB Shift-JIS text: time, and the heap the records take
-// against their own size.
+// Loading a 20 MB Shift-JIS text: time, and the memory the load adds
+// against the records' own size.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -39,18 +38,28 @@ void free_loaded() {
   loaded_first = loaded_last = nullptr;
 }
 
+// The process's resident memory in bytes.
+double resident_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 void BM_LoadTwentyMegabytes(benchmark::State& state) {
   static TextFile file;
   double records_bytes = 0, heap_bytes = 0;
   for (auto _ : state) {
-    std::size_t before = mallinfo2().uordblks;
+    const double before = resident_bytes();
     if (load_text_file(file.dos.c_str(), 8) != 0) {
       state.SkipWithError("load failed");
       break;
     }
-    std::size_t after = mallinfo2().uordblks;
+    const double after = resident_bytes();
     records_bytes = static_cast<double>(loaded_count) * sizeof(LineRec);
-    heap_bytes = static_cast<double>(after - before);
+    heap_bytes = after - before;
     state.counters["records"] = static_cast<double>(loaded_count);
     state.PauseTiming();
     free_loaded();
@@ -59,8 +68,9 @@ void BM_LoadTwentyMegabytes(benchmark::State& state) {
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
   state.counters["records_MB"] = records_bytes / (1 << 20);
-  state.counters["heap_MB"] = heap_bytes / (1 << 20);
-  state.counters["heap_per_record_size"] = records_bytes > 0 ? heap_bytes / records_bytes : 0;
+  // What loading added to the resident memory, against the records' size.
+  state.counters["loaded_MB"] = heap_bytes / (1 << 20);
+  state.counters["loaded_per_record_size"] = records_bytes > 0 ? heap_bytes / records_bytes : 0;
   state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
 }
