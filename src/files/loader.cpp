@@ -1,5 +1,6 @@
 #include "files/loader.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "files/byte_scan.h"
@@ -12,12 +13,14 @@ int16_t critical_error_flag = 0;
 
 namespace {
 
-// A record is put together in a row with room to spare behind its 80
-// bytes, so that runs are copied and tabs laid out in whole blocks of
-// sixteen bytes that may reach past what they put there; the bytes past
-// the record's length become spaces before it is copied out.
+// A record is put together in place, with runs copied and tabs laid out
+// in whole blocks of sixteen bytes that may reach up to fifteen bytes past
+// what they put there: into the record's own fields behind its 80 bytes
+// at most, which are set again when it is finished. The bytes past the
+// record's length become spaces then.
 constexpr int BLOCK = 16;
-constexpr int ROW_ROOM = ROW_WIDTH + ROW_WIDTH + BLOCK;
+static_assert(offsetof(LineRec, text) == 0 && offsetof(LineRec, next) >= ROW_WIDTH + BLOCK,
+              "the slack of a block reaches the record's fields before `next` only");
 
 // Copies n bytes in blocks, reading and writing up to BLOCK - 1 more.
 inline void copy_blocks(unsigned char* to, const unsigned char* from, std::size_t n) {
@@ -44,8 +47,7 @@ const unsigned char* spans_for(int w) {
   return tab_spans.span;
 }
 
-// A tab at index j of the row: tab bytes up to its stop. The row's room
-// takes a tab of any width.
+// A tab at index j of the record: tab bytes up to its stop.
 int lay_out_tab(unsigned char* t, int j, const unsigned char* spans) {
   const int n = spans[j];
   if (n <= BLOCK)
@@ -55,11 +57,14 @@ int lay_out_tab(unsigned char* t, int j, const unsigned char* spans) {
   return j + n;
 }
 
-// Ends the record built in `t`: its length, and spaces from there on.
-void finish_record(LineRec* rec, unsigned char* t, int length) {
+// Ends the record built in place: spaces from its length on, and the
+// fields the slack of the last copies may have reached.
+void finish_record(LineRec* rec, unsigned char* t, int length, LineRec* prev) {
   std::memset(t + length, ' ', static_cast<std::size_t>(ROW_WIDTH - length));
-  std::memcpy(rec->text, t, ROW_WIDTH);
   rec->length = static_cast<int16_t>(length);
+  rec->continued = 0;
+  rec->padded = 0;
+  rec->prev = prev;
 }
 
 }  // namespace
@@ -68,7 +73,9 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
   // A width outside 1..80 would divide by zero or overrun the record; the
   // callers never pass one, this only keeps the loader safe.
   const unsigned char* spans = spans_for(tab_width < 1 ? 1 : tab_width > ROW_WIDTH ? ROW_WIDTH : tab_width);
-  alignas(BLOCK) unsigned char t[ROW_ROOM];
+  LineRec* const prev = rec->prev;
+  // The record's bytes as a whole, its text first.
+  auto* t = reinterpret_cast<unsigned char*>(rec);
   int j = 0;
   int c = 0;
   bool line_end = false;
@@ -119,7 +126,7 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
       if (!split) continue;
       if (j == ROW_WIDTH - 1) {
         // The lead byte begins the next record.
-        finish_record(rec, t, ROW_WIDTH - 1);
+        finish_record(rec, t, ROW_WIDTH - 1, prev);
         rec->padded = 1;
         rec->continued = 1;
         return 0;
@@ -136,7 +143,7 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
     if (is_lead_byte(static_cast<unsigned char>(c))) {
       if (j == ROW_WIDTH - 1) {
         stream_ungetc(in, c);
-        finish_record(rec, t, ROW_WIDTH - 1);
+        finish_record(rec, t, ROW_WIDTH - 1, prev);
         rec->padded = 1;
         rec->continued = 1;
         return 0;
@@ -160,10 +167,10 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
   }
   if (line_end) {
     t[j] = '\r';
-    finish_record(rec, t, j + 1);
+    finish_record(rec, t, j + 1, prev);
     return 0;
   }
-  finish_record(rec, t, j);
+  finish_record(rec, t, j, prev);
   if (j == ROW_WIDTH) rec->continued = 1;
   return c < 0 ? 1 : 0;
 }
