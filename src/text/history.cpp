@@ -372,73 +372,59 @@ void history_split() {
   open(slot, kind);
 }
 
-int history_undo(int slot) {
+namespace {
+
+// Plays the newest step of those done backwards (undo) or of those undone
+// forwards (redo), and moves it to the other side. Each entry is undone by
+// its mirror: a record the step took is given back on undo and taken again
+// on redo, a chain it linked is unlinked on undo and linked again on redo.
+int replay(int slot, bool undo) {
   end_open_step(slot);
   History& h = histories[slot];
-  if (h.done.empty()) return 1;
-  Step& st = h.done.back();
+  if (undo ? h.done.empty() : h.undone.empty()) return 1;
+  Step& st = undo ? h.done.back() : h.undone.back();
   std::vector<LineRec*> back;
-  for_each_kept(st, true, [&](LineRec* r) { back.push_back(r); });
+  for_each_kept(st, undo, [&](LineRec* r) { back.push_back(r); });
   if (!recount_all(back)) {
     error_code = ERR_MEMORY;
     return 2;
   }
+  const EntryKind given_back = undo ? TAKEN : GIVEN;  // leaves the text again
+  const EntryKind taken_again = undo ? GIVEN : TAKEN;  // counted again above
   replaying = true;
-  for (std::size_t i = st.entries.size(); i-- > 0;) {
-    Entry& e = st.entries[i];
+  const std::size_t count = st.entries.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    Entry& e = st.entries[undo ? count - 1 - k : k];
     if (e.kind == CHANGED) swap_contents(e.contents, e.a);
     else if (e.kind == REWRITTEN) {
       swap_contents(e.contents, e.a);
       swap_links(e);
-    } else if (e.kind == TAKEN) uncount_line_rec();
-    else if (e.kind == GIVEN) continue;  // counted again above
-    else if (e.kind == LINKED) {
+    } else if (e.kind == given_back) uncount_line_rec();
+    else if (e.kind == taken_again) continue;
+    else if ((e.kind == LINKED) == undo) {
       unlink_chain(e);
       uncount_chain(e);
     } else link_chain(e);
   }
   replaying = false;
-  recost(st, back.size(), kept_count(st, false));
-  put_frame(slots[slot], st.before);
-  h.undone.push_back(std::move(st));
-  h.done.pop_back();
+  recost(st, back.size(), kept_count(st, !undo));
+  put_frame(slots[slot], undo ? st.before : st.after);
+  if (undo) {
+    h.undone.push_back(std::move(st));
+    h.done.pop_back();
+  } else {
+    h.done.push_back(std::move(st));
+    h.undone.pop_back();
+  }
   after_replay(slot);
   return 0;
 }
 
-int history_redo(int slot) {
-  end_open_step(slot);
-  History& h = histories[slot];
-  if (h.undone.empty()) return 1;
-  Step& st = h.undone.back();
-  std::vector<LineRec*> back;
-  for_each_kept(st, false, [&](LineRec* r) { back.push_back(r); });
-  if (!recount_all(back)) {
-    error_code = ERR_MEMORY;
-    return 2;
-  }
-  replaying = true;
-  for (Entry& e : st.entries) {
-    if (e.kind == CHANGED) swap_contents(e.contents, e.a);
-    else if (e.kind == REWRITTEN) {
-      swap_contents(e.contents, e.a);
-      swap_links(e);
-    } else if (e.kind == GIVEN) uncount_line_rec();
-    else if (e.kind == TAKEN) continue;  // counted again above
-    else if (e.kind == LINKED) link_chain(e);
-    else {
-      unlink_chain(e);
-      uncount_chain(e);
-    }
-  }
-  replaying = false;
-  recost(st, back.size(), kept_count(st, true));
-  put_frame(slots[slot], st.after);
-  h.done.push_back(std::move(st));
-  h.undone.pop_back();
-  after_replay(slot);
-  return 0;
-}
+}  // namespace
+
+int history_undo(int slot) { return replay(slot, true); }
+
+int history_redo(int slot) { return replay(slot, false); }
 
 void history_clear(int slot) {
   if (open_slot == slot) {
