@@ -160,10 +160,7 @@ std::string run_history(uint64_t seed, int keys) {
   if (g.below(2) == 0) {
     LineNo a = g.between(1, s.line_count);
     LineNo b = g.between(a, s.line_count);
-    s.region_start_line = a;
-    s.region_end_line = b;
-    s.region_start = record_at(s, a);
-    s.region_end = record_at(s, b);
+    mark_region(a, b);
   }
   const std::string first_text = render_text(s);
   const int cr_weight = g.below(3) == 0 ? 0 : 6;

@@ -182,10 +182,7 @@ RandomKeysReport run_random_keys(uint64_t seed, long keys) {
         // a region for the record insertions and removals to keep right
         LineNo a = g.between(1, s.line_count);
         LineNo b = g.between(a, s.line_count);
-        s.region_start_line = a;
-        s.region_end_line = b;
-        s.region_start = record_at(s, a);
-        s.region_end = record_at(s, b);
+        mark_region(a, b);
       }
       // Few line breaks now and then, so that lines run over many records.
       cr_weight = g.below(3) == 0 ? 0 : g.between(2, 10);

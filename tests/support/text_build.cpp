@@ -85,6 +85,14 @@ void build_text(int slot, const std::string& desc, int tab_width) {
   current_slot = &s;
 }
 
+void mark_region(LineNo a, LineNo b) {
+  TextSlot* s = current_slot;
+  s->region_start_line = a;
+  s->region_end_line = b;
+  s->region_start = record_at(*s, a);
+  s->region_end = record_at(*s, b);
+}
+
 std::string render_record(const LineRec* r) {
   std::string out;
   for (int i = 0; i < r->length; ++i) {

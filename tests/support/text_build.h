@@ -20,6 +20,8 @@ std::string render_text(const TextSlot& s);
 std::string render_record(const LineRec* r);
 // The record numbered n (1-based), or null.
 LineRec* record_at(const TextSlot& s, LineNo n);
+// Makes lines a to b (records, 1-based) the current text's region.
+void mark_region(LineNo a, LineNo b);
 // Puts the cursor of the current text on record n, column c, scrolling the
 // window so that the record is on its first row when it would be off screen.
 void place_cursor(LineNo n, int c);

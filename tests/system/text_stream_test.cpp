@@ -79,23 +79,29 @@ std::string model_read(const std::string& bytes) {
   return out;
 }
 
-// Random files of long and short runs of CR, LF, Ctrl-Z and text, so that
-// every kind of byte falls on the buffer boundaries, read with bytes given
-// back now and then as the loader does.
+// A random file of long and short runs of CR, LF, Ctrl-Z and text, so that
+// every kind of byte falls on the buffer boundaries; now and then one
+// without LF.
+std::string random_file(std::mt19937& rng) {
+  const char kinds[] = {'a', '\r', '\n', '\x1A', '\x82'};
+  std::string bytes;
+  const std::size_t size = rng() % 3 == 0 ? rng() % 200 : rng() % 200000;
+  const bool lf_free = rng() % 3 == 0;
+  while (bytes.size() < size) {
+    char k = kinds[rng() % 5];
+    if (lf_free && k == '\n') k = 'b';
+    std::size_t run = rng() % 4 == 0 ? rng() % 70000 : rng() % 4 + 1;
+    bytes.append(run, k);
+  }
+  return bytes;
+}
+
+// Random files read with bytes given back now and then as the loader does.
 TEST(TextStream, ReadingAgreesWithAPlainModel) {
   TempDir dir;
   std::mt19937 rng(8);
-  const char kinds[] = {'a', '\r', '\n', '\x1A', '\x82'};
   for (int round = 0; round < 300; ++round) {
-    std::string bytes;
-    const std::size_t size = rng() % 3 == 0 ? rng() % 200 : rng() % 200000;
-    const bool lf_free = rng() % 3 == 0;
-    while (bytes.size() < size) {
-      char k = kinds[rng() % 5];
-      if (lf_free && k == '\n') k = 'b';
-      std::size_t run = rng() % 4 == 0 ? rng() % 70000 : rng() % 4 + 1;
-      bytes.append(run, k);
-    }
+    const std::string bytes = random_file(rng);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(bytes.size()) + " bytes");
     dir.write("t", bytes);
     TextStream* s = stream_open_read(dir.dos("t").c_str());
@@ -122,17 +128,8 @@ TEST(TextStream, ReadingAgreesWithAPlainModel) {
 TEST(TextStream, PlainRunsGiveWhatReadingByteByByteGives) {
   TempDir dir;
   std::mt19937 rng(9);
-  const char kinds[] = {'a', '\r', '\n', '\x1A', '\x82'};
   for (int round = 0; round < 300; ++round) {
-    std::string bytes;
-    const std::size_t size = rng() % 3 == 0 ? rng() % 200 : rng() % 200000;
-    const bool lf_free = rng() % 3 == 0;
-    while (bytes.size() < size) {
-      char k = kinds[rng() % 5];
-      if (lf_free && k == '\n') k = 'b';
-      std::size_t run = rng() % 4 == 0 ? rng() % 70000 : rng() % 4 + 1;
-      bytes.append(run, k);
-    }
+    const std::string bytes = random_file(rng);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(bytes.size()) + " bytes");
     dir.write("t", bytes);
     TextStream* s = stream_open_read(dir.dos("t").c_str());

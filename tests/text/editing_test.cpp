@@ -152,16 +152,9 @@ TEST_F(EditingTest, RegionFollowsSplitsAndJoins) {
   std::string text;
   for (int i = 1; i <= 10; ++i) text += "line" + std::to_string(i) + "$|";
   text += "end";
-  auto set_region = [](LineNo a, LineNo b) {
-    TextSlot* s = current_slot;
-    s->region_start_line = a;
-    s->region_end_line = b;
-    s->region_start = record_at(*s, a);
-    s->region_end = record_at(*s, b);
-  };
   // A split after line 3 moves a region at 5..8 to 6..9.
   build_text(0, text);
-  set_region(5, 8);
+  mark_region(5, 8);
   LineRec* r3 = record_at(*current_slot, 3);
   r3->length = 80;
   std::memset(r3->text, 'f', 79);
@@ -173,7 +166,7 @@ TEST_F(EditingTest, RegionFollowsSplitsAndJoins) {
 
   // Joining the region's last line with the next keeps it at 5..8.
   build_text(0, text);
-  set_region(5, 8);
+  mark_region(5, 8);
   LineRec* r8 = record_at(*current_slot, 8);
   delete_char(r8, r8->length);
   EXPECT_EQ(current_slot->region_start_line, 5);
@@ -183,7 +176,7 @@ TEST_F(EditingTest, RegionFollowsSplitsAndJoins) {
   // Joining line 4 with an empty line 5 frees line 5: the region moves to
   // the records that were lines 6 to 8, now 5 to 7.
   build_text(0, "a$|b$|c$|d$|$|f$|g$|h$|i$|j");
-  set_region(5, 8);
+  mark_region(5, 8);
   LineRec* r6 = record_at(*current_slot, 6);
   LineRec* r4 = record_at(*current_slot, 4);
   delete_char(r4, 2);

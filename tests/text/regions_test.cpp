@@ -28,14 +28,6 @@ std::string numbered(int n) {
   return d;
 }
 
-void set_region(LineNo a, LineNo b) {
-  TextSlot* s = current_slot;
-  s->region_start_line = a;
-  s->region_end_line = b;
-  s->region_start = record_at(*s, a);
-  s->region_end = record_at(*s, b);
-}
-
 std::vector<std::string> records(const TextSlot& s) {
   std::vector<std::string> v;
   for (const LineRec* r = s.first; r; r = r->next) v.push_back(render_record(r));
@@ -67,7 +59,7 @@ TEST_F(RegionsTest, MarksFollowTheirStateTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     build_text(0, numbered(20));
-    if (c.start) set_region(c.start, c.end);
+    if (c.start) mark_region(c.start, c.end);
     place_cursor(c.line, 1);
     if (c.start_key) mark_region_start();
     else mark_region_end();
@@ -108,7 +100,7 @@ TEST_F(RegionsTest, CopyInsertsBeforeTheCursorAndShiftsTheRegion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     build_text(0, numbered(20));
-    set_region(7, 10);
+    mark_region(7, 10);
     place_cursor(c.cursor, 2);
     LineRec* old_start = current_slot->region_start;
     LineRec* old_end = current_slot->region_end;
@@ -136,7 +128,7 @@ TEST_F(RegionsTest, CopyInsertsBeforeTheCursorAndShiftsTheRegion) {
 
 TEST_F(RegionsTest, CopyOfARegionEndingInsideALongLineRunsOnIntoTheCursorsLine) {
   build_text(0, "ab$|" + rep(80, 'x') + "+|" + rep(80, 'y') + "+|zz$|end$|");
-  set_region(2, 3);
+  mark_region(2, 3);
   place_cursor(6, 1);
   ASSERT_EQ(copy_region(), 0);
   EXPECT_SLOT_OK(*current_slot);
@@ -146,7 +138,7 @@ TEST_F(RegionsTest, CopyOfARegionEndingInsideALongLineRunsOnIntoTheCursorsLine) 
 
 TEST_F(RegionsTest, CopyRefusedForWantOfMemoryLeavesTheText) {
   build_text(0, numbered(6));
-  set_region(2, 5);
+  mark_region(2, 5);
   place_cursor(1, 1);
   unsigned long long saved = far_heap_budget();
   // Room for two records of the four.
@@ -194,7 +186,7 @@ TEST_F(RegionsTest, DeleteByWhereTheRegionLay) {
     SCOPED_TRACE(c.what);
     window_height = static_cast<int16_t>(c.window);
     build_text(0, c.text);
-    set_region(c.start, c.end);
+    mark_region(c.start, c.end);
     place_cursor(c.cursor, 3);
     TextSlot* s = current_slot;
     s->top_line = c.top;
@@ -215,7 +207,7 @@ TEST_F(RegionsTest, DeleteByWhereTheRegionLay) {
 
 TEST_F(RegionsTest, DeletingTheWholeTextNeedsNoFreeMemory) {
   build_text(0, numbered(3));
-  set_region(1, 4);
+  mark_region(1, 4);
   unsigned long long saved = far_heap_budget();
   set_far_heap_budget(far_heap_budget() - far_heap_free());
   delete_region();
@@ -224,7 +216,7 @@ TEST_F(RegionsTest, DeletingTheWholeTextNeedsNoFreeMemory) {
   EXPECT_SLOT_OK(*current_slot);
   // And a region up to the end after a line break keeps its empty record.
   build_text(0, numbered(3));
-  set_region(2, 4);
+  mark_region(2, 4);
   set_far_heap_budget(far_heap_budget() - far_heap_free());
   delete_region();
   set_far_heap_budget(saved);
@@ -234,7 +226,7 @@ TEST_F(RegionsTest, DeletingTheWholeTextNeedsNoFreeMemory) {
 
 TEST_F(RegionsTest, InsertingAChainBeforeTheCursorShiftsTheRegionAndTheWindow) {
   build_text(0, numbered(10));
-  set_region(4, 6);
+  mark_region(4, 6);
   place_cursor(2, 1);
   TextSlot* s = current_slot;
   s->top_line = 2;
@@ -281,7 +273,7 @@ TEST_F(RegionsTest, CopyAndDeleteAgreeWithAListOfRecords) {
       TextSlot* s = current_slot;
       LineNo a = 1 + static_cast<LineNo>(random() % s->line_count);
       LineNo b = a + static_cast<LineNo>(random() % (s->line_count - a + 1));
-      set_region(a, b);
+      mark_region(a, b);
       LineNo cursor = 1 + static_cast<LineNo>(random() % s->line_count);
       place_cursor(cursor, 1);
       if (random() % 2) {

@@ -193,16 +193,9 @@ TEST_F(TypingTest, DeleteLastRecordMovesTheWindowUp) {
 }
 
 TEST_F(TypingTest, RegionFollowsLineCommands) {
-  auto region = [](LineNo a, LineNo b) {
-    TextSlot* s = current_slot;
-    s->region_start_line = a;
-    s->region_end_line = b;
-    s->region_start = record_at(*s, a);
-    s->region_end = record_at(*s, b);
-  };
   const std::string text = "1$|2$|3$|4$|5$|6$|7$|8$|9$|10";
   build_text(0, text);
-  region(5, 8);
+  mark_region(5, 8);
   place_cursor(3, 1);
   insert_line();
   EXPECT_EQ(current_slot->region_start_line, 6);
@@ -210,7 +203,7 @@ TEST_F(TypingTest, RegionFollowsLineCommands) {
   EXPECT_SLOT_OK(*current_slot);
 
   build_text(0, text);
-  region(5, 8);
+  mark_region(5, 8);
   LineRec* six = record_at(*current_slot, 6);
   place_cursor(5, 1);
   delete_line();
@@ -220,7 +213,7 @@ TEST_F(TypingTest, RegionFollowsLineCommands) {
   EXPECT_SLOT_OK(*current_slot);
 
   build_text(0, text);
-  region(5, 5);
+  mark_region(5, 5);
   place_cursor(5, 1);
   delete_line();
   EXPECT_EQ(current_slot->region_start_line, 0);
