@@ -18,6 +18,7 @@
 #include "support/text_build.h"
 #include "system/dos_path.h"
 #include "system/far_heap.h"
+#include "system/host_fixture.h"
 #include "text/cursor.h"
 #include "text/editing.h"
 
@@ -210,26 +211,9 @@ TEST_F(SearchTest, FindTextAgreesWithTheStepByStepModel) {
 namespace {
 
 // A directory on drive D: for files loaded and saved by the tests.
-struct Drive {
-  std::string dir;
-  Drive() {
-    char tmpl[] = "/tmp/sekira-search-XXXXXX";
-    dir = mkdtemp(tmpl);
-    dos_map_drive(3, dir.c_str());
-  }
-  ~Drive() {
-    dos_reset_drives();
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    out << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+struct Drive : TempDir {
+  Drive() { dos_map_drive(3, path.c_str()); }
+  ~Drive() { dos_reset_drives(); }
 };
 
 // Loads file bytes into slot 0 as the editor does.

@@ -20,6 +20,7 @@
 #include "support/text_build.h"
 #include "text/cursor.h"
 #include "system/dos_path.h"
+#include "system/host_fixture.h"
 #include "system/keys.h"
 #include "text/text_store.h"
 
@@ -276,32 +277,6 @@ void apply(const Key& k, ModelMode mode, const TextSlot& s, Chars& text, long& c
   }
 }
 
-struct TempFiles {
-  std::string dir;
-  TempFiles() {
-    char tmpl[] = "/tmp/sekira-model-XXXXXX";
-    dir = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempFiles() {
-    if (dir.empty()) return;
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::perror("rm");
-  }
-  std::string dos(const std::string& name) const {
-    std::string d;
-    host_to_dos_path((dir + "/" + name).c_str(), d);
-    return d;
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    out << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-};
-
 // Loads the file into slot 0 as the command line does; false on failure.
 bool load_slot(const std::string& dos_name, int width) {
   free_text(0);
@@ -363,7 +338,7 @@ long longest_line(const Chars& text) {
 // (only at the end for a text of more than `check_limit` characters) and
 // the saved file at the end. Empty string when they agreed throughout.
 template <class NextKey>
-std::string run_text(const TempFiles& files, Chars text, int width, ModelMode mode, NextKey next, long* keys,
+std::string run_text(const TempDir& files, Chars text, int width, ModelMode mode, NextKey next, long* keys,
                      size_t check_limit = 200000) {
   const std::string start = file_bytes(text);
   files.write("start.txt", start);
@@ -412,7 +387,7 @@ std::string run_text(const TempFiles& files, Chars text, int width, ModelMode mo
     return "the save failed";
   }
   free_text(0);
-  ::unlink((files.dir + "/start.BAK").c_str());
+  ::unlink(files.host("start.BAK").c_str());
   if (files.read("start.txt") != file_bytes(text))
     return "the saved file differs from the model\n  keys: " + trail.substr(0, 4000) + "\n";
   return "";
@@ -456,11 +431,7 @@ ModelReport run_model_keys(uint64_t seed, long texts, long keys_per_text, ModelM
   ModelReport report;
   Rng g(seed);
   if (!setup(&report.failure)) return report;
-  TempFiles files;
-  if (files.dir.empty()) {
-    report.failure = "no temporary directory";
-    return report;
-  }
+  TempDir files;
   for (long t = 0; t < texts; ++t) {
     Chars text = random_file(g, huge);
     const int width = g.between(1, 9);
@@ -486,8 +457,7 @@ std::string check_keys_against_model(const std::string& file, int tab_width, con
                                      ModelMode mode) {
   std::string failure;
   if (!setup(&failure)) return failure;
-  TempFiles files;
-  if (files.dir.empty()) return "no temporary directory";
+  TempDir files;
   size_t i = 0;
   std::string bad;
   auto next = [&](Key& k) {
