@@ -169,21 +169,27 @@ void BM_ReplaceAllThenSave(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SEARCH_TEXT_BYTES));
 }
 
-void BM_ReplaceAll(benchmark::State& state) {
-  SearchFile& f = search_file();
-  long count = 0;
+// Each iteration loads the file and replaces every "foo" in it by
+// "barbaz"; only the replacing is timed.
+void time_replace_all(benchmark::State& state, const std::string& dos_name, long* count) {
   for (auto _ : state) {
     state.PauseTiming();
-    if (!load_slot(f.dos("in.txt"))) {
+    if (!load_slot(dos_name)) {
       state.SkipWithError("load failed");
       break;
     }
     state.ResumeTiming();
-    replace_all("foo", "barbaz", &count);
+    replace_all("foo", "barbaz", count);
     state.PauseTiming();
     free_slot_lines(0);
     state.ResumeTiming();
   }
+}
+
+void BM_ReplaceAll(benchmark::State& state) {
+  SearchFile& f = search_file();
+  long count = 0;
+  time_replace_all(state, f.dos("in.txt"), &count);
   if (count != SEARCH_MATCHES) state.SkipWithError("wrong number of replacements");
   state.counters["replaced"] = static_cast<double>(count);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SEARCH_TEXT_BYTES));
@@ -198,18 +204,7 @@ void BM_ReplaceAllInOneLongLine(benchmark::State& state) {
   while (line.size() < bytes) line += std::string(197, 'x') + "foo";
   f.write("long.txt", line + "\r\n");
   long count = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!load_slot(f.dos("long.txt"))) {
-      state.SkipWithError("load failed");
-      break;
-    }
-    state.ResumeTiming();
-    replace_all("foo", "barbaz", &count);
-    state.PauseTiming();
-    free_slot_lines(0);
-    state.ResumeTiming();
-  }
+  time_replace_all(state, f.dos("long.txt"), &count);
   state.counters["replaced"] = static_cast<double>(count);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
