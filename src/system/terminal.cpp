@@ -322,8 +322,7 @@ void handle_signals() {
 std::string render_frame(const RendererCursor& cursor) {
   ShownCell now[SCREEN_ROWS][SCREEN_COLUMNS];
   bool dirty[SCREEN_ROWS][SCREEN_COLUMNS];
-  bool laid_out[SCREEN_ROWS] = {};  // now[r] holds the row's new layout
-  bool row_dirty[SCREEN_ROWS] = {};
+  bool row_dirty[SCREEN_ROWS] = {};  // now[r] holds the row's new layout, not all as shown
   bool any = false;
   for (int r = 0; r < SCREEN_ROWS; ++r) {
     // A row nobody wrote to since the last frame is as it was; one whose
@@ -341,7 +340,6 @@ std::string render_frame(const RendererCursor& cursor) {
     }
     if (same_cells) continue;
     layout_row(r, now[r], true);
-    laid_out[r] = true;
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
       dirty[r][c] = !shown_valid || !(now[r][c] == shown[r][c]);
       row_dirty[r] = row_dirty[r] || dirty[r][c];
@@ -390,8 +388,9 @@ std::string render_frame(const RendererCursor& cursor) {
     out += "\x1b[?25l";
   }
   out += "\x1b[?2026l";
+  // A row laid out but not dirty is as shown already.
   for (int r = 0; r < SCREEN_ROWS; ++r)
-    if (laid_out[r]) std::memcpy(shown[r], now[r], sizeof shown[r]);
+    if (row_dirty[r]) std::memcpy(shown[r], now[r], sizeof shown[r]);
   shown_valid = true;
   shown_cursor = cursor;
   return out;
