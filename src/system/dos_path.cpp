@@ -299,15 +299,8 @@ std::string dos_existing_host_name(const std::string& host_dir, const std::strin
 bool dos_path_names_file(const char* dos_path) {
   const char* p = dos_path;
   if (p[0] && p[1] == ':') p += 2;
-  const char* last = p;  // the start of the final component
-  for (std::size_t i = 0; p[i]; ++i) {
-    if (is_sjis_lead(static_cast<unsigned char>(p[i])) && p[i + 1]) {
-      ++i;
-    } else if (is_sep(p[i])) {
-      last = p + i + 1;
-    }
-  }
-  return !(last[0] == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0);
+  const std::string last = dos_components(p).back();
+  return !(last.empty() || last == "." || last == "..");
 }
 
 bool dos_name_equal(const std::string& a, const std::string& b) {
