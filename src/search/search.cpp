@@ -575,23 +575,43 @@ int replace_all(const char* s, const char* replacement, long* count) {
   return 0;
 }
 
+namespace {
+
+// Where the window stood when a search command began: it goes back there
+// when nothing more is found.
+struct WindowTop {
+  LineNo line;
+  LineRec* record;
+};
+
+WindowTop window_top() { return WindowTop{current_slot->top_line, current_slot->top_record}; }
+
+// The next match of s from `start`, brought into view and shown; its
+// length. 0 when there is none: the user is told, and the window is back
+// at `top`.
+int show_next_match(const char* s, TextPos start, const WindowTop& top) {
+  const int n = search_from(s, start);
+  if (!n) {
+    tell_not_found();
+    current_slot->top_line = top.line;
+    current_slot->top_record = top.record;
+    return 0;
+  }
+  bring_match_into_view();
+  show_match(found_column, found_line, found_record, n);
+  return n;
+}
+
+}  // namespace
+
 void search_command() {
   char s[STRING_CAPACITY + 1];
   if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return;
-  TextSlot* t = current_slot;
-  const LineNo top_line = t->top_line;
-  LineRec* const top_record = t->top_record;
+  const WindowTop top = window_top();
   TextPos start = cursor_place();
   for (;;) {
-    int n = search_from(s, start);
-    if (!n) {
-      tell_not_found();
-      t->top_line = top_line;
-      t->top_record = top_record;
-      return;
-    }
-    bring_match_into_view();
-    show_match(found_column, found_line, found_record, n);
+    const int n = show_next_match(s, start, top);
+    if (!n) return;
     if (ask_at_match(MSG_CONTINUE_QUESTION, 31, 18) != 1) {
       cursor_to_match();
       return;
@@ -621,20 +641,11 @@ int replace_confirm_command() {
   char r[STRING_CAPACITY + 1];
   if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
   if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
-  TextSlot* t = current_slot;
-  const LineNo top_line = t->top_line;
-  LineRec* const top_record = t->top_record;
-  const int n = static_cast<int>(std::strlen(s));
+  const WindowTop top = window_top();
   TextPos start = cursor_place();
   for (;;) {
-    if (!search_from(s, start)) {
-      tell_not_found();
-      t->top_line = top_line;
-      t->top_record = top_record;
-      return 0;
-    }
-    bring_match_into_view();
-    show_match(found_column, found_line, found_record, n);
+    const int n = show_next_match(s, start, top);
+    if (!n) return 0;
     int answer = ask_at_match(MSG_REPLACE_QUESTION, 33, 14);
     if (answer == 1) {
       TextPos after;
