@@ -96,6 +96,14 @@ std::string random_file(std::mt19937& rng) {
   return bytes;
 }
 
+// What was read from a file of `bytes`, against the plain model.
+void expect_read_as_the_model_says(const std::string& got, const std::string& bytes) {
+  const std::string expected = model_read(bytes);
+  ASSERT_EQ(got.size(), expected.size());
+  ASSERT_TRUE(got == expected) << "first difference at "
+                               << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+}
+
 // Random files read with bytes given back now and then as the loader does.
 TEST(TextStream, ReadingAgreesWithAPlainModel) {
   TempDir dir;
@@ -116,10 +124,7 @@ TEST(TextStream, ReadingAgreesWithAPlainModel) {
     }
     EXPECT_EQ(stream_error(s), 0);
     stream_close(s);
-    const std::string expected = model_read(bytes);
-    ASSERT_EQ(got.size(), expected.size());
-    ASSERT_TRUE(got == expected) << "first difference at "
-                                 << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+    expect_read_as_the_model_says(got, bytes);
   }
 }
 
@@ -158,10 +163,7 @@ TEST(TextStream, PlainRunsGiveWhatReadingByteByByteGives) {
     }
     EXPECT_EQ(stream_error(s), 0);
     stream_close(s);
-    const std::string expected = model_read(bytes);
-    ASSERT_EQ(got.size(), expected.size());
-    ASSERT_TRUE(got == expected) << "first difference at "
-                                 << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+    expect_read_as_the_model_says(got, bytes);
   }
 }
 
