@@ -4,20 +4,12 @@
 #include <string>
 
 #include "text/history.h"
+#include "text/line_layout.h"
 #include "text/text_store.h"
 
 namespace {
 
 constexpr unsigned char TAB = 0x09;
-constexpr unsigned char CR = 0x0D;
-
-// One record's worth of a line laid out.
-struct Row {
-  unsigned char text[ROW_WIDTH];
-  int length;
-  bool continued;
-  bool padded;
-};
 
 // A place in a line held as characters: the index of a character in the
 // line's bytes (as a file holds them: one TAB a tab), and how many columns
@@ -34,8 +26,8 @@ struct Mark {
 // is not continued; `*next` is the record after it. The marks on the line's
 // records get their indexes: top and start where their record begins, end
 // at its last character, the cursor at its character.
-void read_line(LineRec* r, int w, std::string& bytes, LineRec** next, Mark* top, Mark* start, Mark* end,
-               Mark* cursor, int cursor_column) {
+void read_line(LineRec* r, int w, std::string& bytes, LineRec** next, Mark* top, Mark* start, Mark* end, Mark* cursor,
+               int cursor_column) {
   bytes.clear();
   for (;; r = r->next) {
     const size_t begin = bytes.size();
@@ -46,20 +38,9 @@ void read_line(LineRec* r, int w, std::string& bytes, LineRec** next, Mark* top,
     const int p = cursor_column - 1;
     for (int i = 0; i < len;) {
       const size_t at = bytes.size();
-      int step;
-      unsigned char b = r->text[i];
-      if (is_lead_byte(b) && i + 1 < len) {
-        bytes += static_cast<char>(b);
-        bytes += static_cast<char>(r->text[i + 1]);
-        step = 2;
-      } else if (b == TAB) {
-        bytes += static_cast<char>(TAB);
-        step = 1;
-        while (i + step < len && r->text[i + step] == TAB && (i + step) % w != 0) ++step;
-      } else {
-        bytes += static_cast<char>(b);
-        step = 1;
-      }
+      // A tab character is one TAB byte, any other its own bytes.
+      const int step = char_span(r, i, w);
+      bytes.append(reinterpret_cast<const char*>(r->text + i), r->text[i] == TAB ? 1 : step);
       if (on_cursor && p >= i && p < i + step) *cursor = {r, true, at, 0};
       i += step;
     }
@@ -76,62 +57,6 @@ void read_line(LineRec* r, int w, std::string& bytes, LineRec** next, Mark* top,
       return;
     }
   }
-}
-
-// Lays out the next record of a line from bytes[*pos] on with tab width w,
-// as the loader does. True while bytes remain after the row.
-bool lay_out_row(const std::string& bytes, size_t* pos, int w, Row* row) {
-  std::memset(row->text, ' ', ROW_WIDTH);
-  row->continued = false;
-  row->padded = false;
-  int j = 0;
-  size_t i = *pos;
-  const size_t n = bytes.size();
-  while (j < ROW_WIDTH && i < n) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (b == CR) {
-      row->text[j++] = CR;
-      ++i;
-      break;
-    }
-    if (is_lead_byte(b) && i + 1 < n) {
-      if (j == ROW_WIDTH - 1) {
-        // The character begins the next record.
-        row->padded = true;
-        break;
-      }
-      row->text[j++] = b;
-      row->text[j++] = static_cast<unsigned char>(bytes[i + 1]);
-      i += 2;
-      continue;
-    }
-    if (b == TAB) {
-      int k = w - j % w;
-      if (j + k > ROW_WIDTH) k = ROW_WIDTH - j;
-      std::memset(row->text + j, TAB, k);
-      j += k;
-      ++i;
-      continue;
-    }
-    row->text[j++] = b;
-    ++i;
-  }
-  row->length = row->padded ? ROW_WIDTH - 1 : j;
-  *pos = i;
-  bool more = i < n;
-  row->continued = more;
-  return more;
-}
-
-// How many records the line needs at width w. A full last record of the
-// text is followed by an empty one, as the loader and typing leave it.
-LineNo rows_needed(const std::string& bytes, int w, bool text_end) {
-  size_t pos = 0;
-  Row row;
-  LineNo count = 1;
-  while (lay_out_row(bytes, &pos, w, &row)) ++count;
-  if (text_end && row.length == ROW_WIDTH) ++count;
-  return count;
 }
 
 // The next record for a row: the line's own, else a spare one, else a new
@@ -252,14 +177,16 @@ int convert_tab_width(int width) {
       LineRec* rec = take_record(&own, next, &spare, &pool);
       put_row(rec, row.text, row.length, row.continued, row.padded);
       set_prev(rec, prev);
-      if (prev) set_next(prev, rec);
-      else s->first = rec;
+      if (prev)
+        set_next(prev, rec);
+      else
+        s->first = rec;
       prev = rec;
       ++line;
       // A mark belongs to the row that holds its character, or to the
       // line's last row when it lies past the line's bytes.
-      for (auto [mark, placed] : {std::pair{&top, &top_at}, std::pair{&start, &start_at},
-                                  std::pair{&end, &end_at}, std::pair{&cursor, &cursor_at}}) {
+      for (auto [mark, placed] : {std::pair{&top, &top_at}, std::pair{&start, &start_at}, std::pair{&end, &end_at},
+                                  std::pair{&cursor, &cursor_at}}) {
         if (!mark->found) continue;
         if ((mark->index >= row_begin && mark->index < pos) || !more) {
           int column = 1;
@@ -285,8 +212,11 @@ int convert_tab_width(int width) {
             }
             column = j + 1;
           }
-          *placed = {rec, line, column < 1 ? 1 : column > ROW_WIDTH ? ROW_WIDTH : column, mark->index >= pos,
-                     mark->beyond};
+          *placed = {rec, line,
+                     column < 1           ? 1
+                     : column > ROW_WIDTH ? ROW_WIDTH
+                                          : column,
+                     mark->index >= pos, mark->beyond};
           mark->found = false;
         }
       }

@@ -1,0 +1,72 @@
+#include "text/line_layout.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char TAB = 0x09;
+constexpr unsigned char CR = 0x0D;
+
+}  // namespace
+
+int char_span(const LineRec* r, int i, int w) {
+  const int len = r->length;
+  const unsigned char b = r->text[i];
+  if (is_lead_byte(b) && i + 1 < len) return 2;
+  if (b != TAB) return 1;
+  int step = 1;
+  while (i + step < len && r->text[i + step] == TAB && (i + step) % w != 0) ++step;
+  return step;
+}
+
+bool lay_out_row(const std::string& bytes, std::size_t* pos, int w, Row* row) {
+  std::memset(row->text, ' ', ROW_WIDTH);
+  row->continued = false;
+  row->padded = false;
+  int j = 0;
+  std::size_t i = *pos;
+  const std::size_t n = bytes.size();
+  while (j < ROW_WIDTH && i < n) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == CR) {
+      row->text[j++] = CR;
+      ++i;
+      break;
+    }
+    if (is_lead_byte(b) && i + 1 < n) {
+      if (j == ROW_WIDTH - 1) {
+        // The character begins the next record.
+        row->padded = true;
+        break;
+      }
+      row->text[j++] = b;
+      row->text[j++] = static_cast<unsigned char>(bytes[i + 1]);
+      i += 2;
+      continue;
+    }
+    if (b == TAB) {
+      int k = w - j % w;
+      if (j + k > ROW_WIDTH) k = ROW_WIDTH - j;
+      std::memset(row->text + j, TAB, k);
+      j += k;
+      ++i;
+      continue;
+    }
+    row->text[j++] = b;
+    ++i;
+  }
+  row->length = row->padded ? ROW_WIDTH - 1 : j;
+  *pos = i;
+  bool more = i < n;
+  row->continued = more;
+  return more;
+}
+
+LineNo rows_needed(const std::string& bytes, int w, bool text_end) {
+  std::size_t pos = 0;
+  Row row;
+  LineNo count = 1;
+  while (lay_out_row(bytes, &pos, w, &row)) ++count;
+  if (text_end && row.length == ROW_WIDTH) ++count;
+  return count;
+}

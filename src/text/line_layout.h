@@ -1,0 +1,30 @@
+// A line of a text held as a file holds it (one TAB byte a tab character,
+// the CR at its end) and laid out again in records as the loader lays out
+// a line of a file. Work that rebuilds whole lines at once goes through
+// these: the tab width change and the replacing of a long line.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "text/text_store.h"
+
+// One record's worth of a line laid out.
+struct Row {
+  unsigned char text[ROW_WIDTH];
+  int length;
+  bool continued;
+  bool padded;
+};
+
+// The bytes the character at index i of r takes in the record with tab
+// width w: a double-byte character 2, a tab character its run up to the
+// next stop, any other 1.
+int char_span(const LineRec* r, int i, int w);
+
+// Lays out the next record of a line from bytes[*pos] on with tab width w,
+// as the loader does. True while bytes remain after the row.
+bool lay_out_row(const std::string& bytes, std::size_t* pos, int w, Row* row);
+
+// How many records the line needs at width w. A full last record of the
+// text is followed by an empty one, as the loader and typing leave it.
+LineNo rows_needed(const std::string& bytes, int w, bool text_end);
