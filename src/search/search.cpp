@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "config/settings.h"
@@ -18,6 +19,7 @@
 #include "text/cursor.h"
 #include "text/editing.h"
 #include "text/history.h"
+#include "text/line_layout.h"
 #include "text/typing.h"
 
 int16_t found_column = 0;
@@ -396,6 +398,146 @@ int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
   return 0;
 }
 
+// --- Replacing along a long line ----------------------------------------
+
+// Whether a string is made of whole characters none of which is a tab or
+// a line end: such a string can be searched and put in a line held as a
+// file holds it just as in its records.
+bool plain_characters(const char* bytes, int n) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  for (int i = 0; i < n;) {
+    if (b[i] == TAB_BYTE || b[i] == '\r' || b[i] == '\n') return false;
+    if (!is_lead_byte(b[i])) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n || b[i + 1] == TAB_BYTE || b[i + 1] == '\r' || b[i + 1] == '\n') return false;
+    i += 2;
+  }
+  return true;
+}
+
+std::string line_bytes, replaced_bytes;
+std::vector<Row> line_rows;
+
+// From this many records between a match and its line's end on, the line
+// is replaced along at once (replace_along_line).
+constexpr LineNo LONG_LINE_ROWS = 16;
+
+// Every match of s (n bytes) in the rest of the line from `match` on, the
+// first at `match`, replaced by `replacement` (m bytes) at once: the line
+// from the match's record is taken as a file holds it, the replacements
+// are made in that string, and the line is laid out again as the loader
+// lays out a line. Each replacement one by one would push and pull the rest
+// of the line along its records again, which on a line of thousands of
+// records costs minutes. The bytes the line saves as are the same; where
+// its rows break can differ: one by one, a record whose next one began
+// with a double-byte character stays padded when that character goes.
+//
+// Only for a line of LONG_LINE_ROWS records or more from the match on,
+// whose strings are plain characters (plain_characters), which ends with
+// its line end or the text, whose records are laid out as the loader lays
+// them out, which no region touches, and with room for the records it gains
+// and one more, as each replacement would have needed. False, with nothing
+// changed, otherwise. *count grows by the replacements made, and *resume is
+// the place after the line.
+bool replace_along_line(const char* s, int n, const char* replacement, int m, TextPos match, long* count,
+                        TextPos* resume) {
+  TextSlot* t = current_slot;
+  if (!match.r->continued || !room_for_a_record()) return false;
+  if (!plain_characters(s, n) || !plain_characters(replacement, m)) return false;
+  LineNo old_rows = 1;
+  LineRec* last = match.r;
+  while (last->continued && last->next) {
+    last = last->next;
+    ++old_rows;
+  }
+  if (old_rows < LONG_LINE_ROWS || (last->next && !ends_with_cr(last))) return false;
+  const LineNo last_line = match.line + old_rows - 1;
+  if (t->region_start_line != 0 && t->region_end_line >= match.line && t->region_start_line <= last_line) return false;
+
+  // The line from the match's record as a file holds it, and where the
+  // match begins in that.
+  const int w = current_tab_width();
+  std::string& bytes = line_bytes;
+  bytes.clear();
+  std::size_t at = std::string::npos;
+  for (LineRec* x = match.r;; x = x->next) {
+    for (int i = 0; i < x->length;) {
+      if (x == match.r && i == match.column - 1) at = bytes.size();
+      i += append_char(x, i, w, &bytes);
+    }
+    if (x == last) break;
+  }
+  if (at == std::string::npos || bytes.compare(at, n, s) != 0) return false;
+  const bool text_end = last->next == nullptr;
+  lay_out_line(bytes, w, text_end, &line_rows);
+  if (static_cast<LineNo>(line_rows.size()) != old_rows) return false;
+  {
+    LineRec* x = match.r;
+    for (const Row& row : line_rows) {
+      if (!row_is(x, row)) return false;
+      x = x->next;
+    }
+  }
+
+  // The replacements, each search going on after the one before, at the
+  // characters' starts.
+  std::string& out = replaced_bytes;
+  out.assign(bytes, 0, at);
+  long made = 0;
+  for (std::size_t k = at; k < bytes.size();) {
+    if (bytes.compare(k, n, s) == 0) {
+      out.append(replacement, m);
+      k += n;
+      ++made;
+      continue;
+    }
+    const std::size_t span = is_lead_byte(static_cast<unsigned char>(bytes[k])) && k + 1 < bytes.size() ? 2 : 1;
+    out.append(bytes, k, span);
+    k += span;
+  }
+  lay_out_line(out, w, text_end, &line_rows);
+  const auto new_rows = static_cast<LineNo>(line_rows.size());
+  const LineNo gained = new_rows - old_rows;
+  if (gained > 0 && far_heap_free() < LINE_REC_RESERVE + static_cast<unsigned long long>(gained) * sizeof(LineRec))
+    return false;
+  std::vector<LineRec*> fresh;
+  for (LineNo k = 0; k < gained; ++k) {
+    LineRec* r = new_line_rec();
+    if (!r) {
+      for (LineRec* f : fresh) free_line_rec(f);
+      return false;
+    }
+    fresh.push_back(r);
+  }
+
+  // The line's own records first, in order; the rows it gains follow its
+  // last, and the records it no longer needs go from its end, as the
+  // pushes and pulls of single replacements would add or free them.
+  LineRec* x = match.r;
+  LineRec* prev = nullptr;
+  LineNo line = match.line;
+  for (LineNo k = 0; k < new_rows; ++k, ++line) {
+    const Row& row = line_rows[k];
+    if (k >= old_rows) {
+      x = fresh[k - old_rows];
+      store_row(x, row);
+      link_after_at(prev, x, line);
+    } else if (!row_is(x, row)) {
+      history_change(x);
+      store_row(x, row);
+    }
+    prev = x;
+    x = x->next;
+  }
+  for (LineNo k = new_rows; k < old_rows; ++k) unlink_after(prev, match.line + new_rows);
+  t->modified = 1;
+  *count += made;
+  *resume = TextPos{prev->next, 1, match.line + new_rows};
+  return true;
+}
+
 // --- The dialogs -------------------------------------------------------
 
 bool open_window(int x, int y, int width, int height) { return popup_open_framed(x, y, width, height, settings.wincolor) == 0; }
@@ -565,8 +707,13 @@ int replace_all(const char* s, const char* replacement, long* count) {
   *count = 0;
   const int n = static_cast<int>(std::strlen(s));
   if (n == 0 || !replacement[0]) return 0;
+  const int m = static_cast<int>(std::strlen(replacement));
   TextPos start = cursor_place();
   while (find_text(s, start.column, start.line, start.r)) {
+    if (replace_along_line(s, n, replacement, m, found_place(), count, &start)) {
+      if (!start.r) return 0;
+      continue;
+    }
     TextPos after;
     if (replace_at(found_place(), n, replacement, &after) != 0) return 1;
     ++*count;

@@ -137,8 +137,11 @@ bool add_record_after(LineRec* r) {
 }
 
 void link_after(LineRec* r, LineRec* n) {
+  link_after_at(r, n, r->next ? record_position(r) + 1 : current_slot->line_count + 1);
+}
+
+void link_after_at(LineRec* r, LineRec* n, LineNo pos) {
   TextSlot* s = current_slot;
-  LineNo pos = r->next ? record_position(r) + 1 : s->line_count + 1;
   region_after_insert(s, pos);
   n->prev = r;
   n->next = r->next;
@@ -505,4 +508,17 @@ void delete_char(LineRec* r, int p) {
     pending = resume_delete(stack.back(), &call);
     if (!pending) stack.pop_back();
   }
+}
+
+void unlink_after(LineRec* r, LineNo pos) {
+  TextSlot* s = current_slot;
+  LineRec* f = r->next;
+  region_after_remove(s, pos, f);
+  r->next = f->next;
+  if (f->next) f->next->prev = r;
+  else s->last = r;
+  s->line_count--;
+  if (s->cursor_line > pos) s->cursor_line--;
+  if (s->top_line > pos) s->top_line--;
+  retire_line_rec(f, r, r->next);
 }

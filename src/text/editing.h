@@ -41,3 +41,9 @@ bool add_record_after(LineRec* r);
 // Links n into the current text right after r, keeping line_count, last,
 // the region and the cursor's and window's line numbers.
 void link_after(LineRec* r, LineRec* n);
+// The same for a caller that knows n's position-to-be, pos.
+void link_after_at(LineRec* r, LineRec* n, LineNo pos);
+// Takes the record after r, at position pos, out of the current text, with
+// the same bookkeeping; it must be neither the cursor's record nor the
+// window's first. The history keeps it while it may put it back.
+void unlink_after(LineRec* r, LineNo pos);

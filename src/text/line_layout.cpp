@@ -9,10 +9,12 @@ constexpr unsigned char CR = 0x0D;
 
 }  // namespace
 
-int char_span(const LineRec* r, int i, int w) {
+int append_char(const LineRec* r, int i, int w, std::string* bytes) {
   const int len = r->length;
   const unsigned char b = r->text[i];
-  if (is_lead_byte(b) && i + 1 < len) return 2;
+  const bool pair = is_lead_byte(b) && i + 1 < len;
+  bytes->append(reinterpret_cast<const char*>(r->text + i), pair ? 2 : 1);
+  if (pair) return 2;
   if (b != TAB) return 1;
   int step = 1;
   while (i + step < len && r->text[i + step] == TAB && (i + step) % w != 0) ++step;
@@ -69,4 +71,39 @@ LineNo rows_needed(const std::string& bytes, int w, bool text_end) {
   while (lay_out_row(bytes, &pos, w, &row)) ++count;
   if (text_end && row.length == ROW_WIDTH) ++count;
   return count;
+}
+
+void lay_out_line(const std::string& bytes, int w, bool text_end, std::vector<Row>* rows) {
+  rows->clear();
+  std::size_t pos = 0;
+  Row row;
+  bool more;
+  do {
+    more = lay_out_row(bytes, &pos, w, &row);
+    rows->push_back(row);
+  } while (more);
+  if (text_end && rows->back().length == ROW_WIDTH) {
+    rows->back().continued = true;
+    rows->push_back(empty_row());
+  }
+}
+
+Row empty_row() {
+  Row row;
+  std::memset(row.text, ' ', ROW_WIDTH);
+  row.length = 0;
+  row.continued = row.padded = false;
+  return row;
+}
+
+bool row_is(const LineRec* r, const Row& row) {
+  return r->length == row.length && r->continued == (row.continued ? 1 : 0) && r->padded == (row.padded ? 1 : 0) &&
+         std::memcmp(r->text, row.text, ROW_WIDTH) == 0;
+}
+
+void store_row(LineRec* r, const Row& row) {
+  std::memcpy(r->text, row.text, ROW_WIDTH);
+  r->length = static_cast<int16_t>(row.length);
+  r->continued = row.continued ? 1 : 0;
+  r->padded = row.padded ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "text/text_store.h"
 
@@ -16,10 +17,11 @@ struct Row {
   bool padded;
 };
 
-// The bytes the character at index i of r takes in the record with tab
-// width w: a double-byte character 2, a tab character its run up to the
-// next stop, any other 1.
-int char_span(const LineRec* r, int i, int w);
+// Appends the character at index i of r (tab width w) as a file holds it
+// to *bytes, and gives the bytes it takes in the record: a double-byte
+// character 2, a tab character its run up to the next stop (one TAB in
+// the file), any other 1.
+int append_char(const LineRec* r, int i, int w, std::string* bytes);
 
 // Lays out the next record of a line from bytes[*pos] on with tab width w,
 // as the loader does. True while bytes remain after the row.
@@ -28,3 +30,13 @@ bool lay_out_row(const std::string& bytes, std::size_t* pos, int w, Row* row);
 // How many records the line needs at width w. A full last record of the
 // text is followed by an empty one, as the loader and typing leave it.
 LineNo rows_needed(const std::string& bytes, int w, bool text_end);
+
+// The rows of a whole line, rows_needed of them.
+void lay_out_line(const std::string& bytes, int w, bool text_end, std::vector<Row>* rows);
+
+// An empty row: what follows a full last record of the text.
+Row empty_row();
+
+// Whether record r holds the row, and putting it there.
+bool row_is(const LineRec* r, const Row& row);
+void store_row(LineRec* r, const Row& row);

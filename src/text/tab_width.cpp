@@ -38,9 +38,7 @@ void read_line(LineRec* r, int w, std::string& bytes, LineRec** next, Mark* top,
     const int p = cursor_column - 1;
     for (int i = 0; i < len;) {
       const size_t at = bytes.size();
-      // A tab character is one TAB byte, any other its own bytes.
-      const int step = char_span(r, i, w);
-      bytes.append(reinterpret_cast<const char*>(r->text + i), r->text[i] == TAB ? 1 : step);
+      const int step = append_char(r, i, w, &bytes);
       if (on_cursor && p >= i && p < i + step) *cursor = {r, true, at, 0};
       i += step;
     }
@@ -100,15 +98,10 @@ void set_prev(LineRec* r, LineRec* p) {
   r->prev = p;
 }
 
-void put_row(LineRec* r, const unsigned char* text, int length, bool continued, bool padded) {
-  if (r->length == length && r->continued == (continued ? 1 : 0) && r->padded == (padded ? 1 : 0) &&
-      std::memcmp(r->text, text, ROW_WIDTH) == 0)
-    return;
+void put_row(LineRec* r, const Row& row) {
+  if (row_is(r, row)) return;
   history_rewrite(r);
-  std::memcpy(r->text, text, ROW_WIDTH);
-  r->length = static_cast<int16_t>(length);
-  r->continued = continued ? 1 : 0;
-  r->padded = padded ? 1 : 0;
+  store_row(r, row);
 }
 
 }  // namespace
@@ -175,7 +168,7 @@ int convert_tab_width(int width) {
       const size_t row_begin = pos;
       more = lay_out_row(bytes, &pos, w, &row);
       LineRec* rec = take_record(&own, next, &spare, &pool);
-      put_row(rec, row.text, row.length, row.continued, row.padded);
+      put_row(rec, row);
       set_prev(rec, prev);
       if (prev)
         set_next(prev, rec);
@@ -224,9 +217,7 @@ int convert_tab_width(int width) {
     if (!next && row.length == ROW_WIDTH) {
       // A full last record is followed by an empty one.
       LineRec* rec = take_record(&own, next, &spare, &pool);
-      unsigned char blank[ROW_WIDTH];
-      std::memset(blank, ' ', ROW_WIDTH);
-      put_row(rec, blank, 0, false, false);
+      put_row(rec, empty_row());
       if (!prev->continued) {
         history_rewrite(prev);
         prev->continued = 1;

@@ -584,3 +584,167 @@ TEST_F(SearchTest, UnderAnyBudgetEachReplacementIsWholeOrNotMade) {
     }
   }
 }
+
+// --- Long lines ------------------------------------------------------------
+
+namespace {
+
+// Lines of many records, each beginning with s, so that replacing along the
+// whole line at once starts on its first record.
+std::string long_lines_file(std::mt19937& rng, const Alphabet& a, const std::string& s) {
+  std::string file;
+  const int lines = 1 + static_cast<int>(rng() % 3);
+  for (int l = 0; l < lines; ++l) {
+    const int len = 1400 + static_cast<int>(rng() % 4000);
+    std::string line = s;
+    while (static_cast<int>(line.size()) < len) line += a.pieces[rng() % a.pieces.size()];
+    file += line;
+    if (l + 1 < lines || rng() % 2) file += "\r\n";
+  }
+  return file;
+}
+
+}  // namespace
+
+// A long line is replaced along at once: its bytes are the model's and its
+// records are those the loader makes of them.
+TEST_F(SearchTest, ALongLineIsReplacedAsTheModelSaysAndLaidOutAsLoaded) {
+  Drive d;
+  std::mt19937 rng(2718);
+  Alphabet mixed = with_kanji;
+  mixed.pieces.insert(mixed.pieces.end(), with_tabs.pieces.begin(), with_tabs.pieces.end());
+  for (int round = 0; round < 150; ++round) {
+    const Alphabet& a = round % 3 == 0 ? with_tabs : round % 3 == 1 ? with_kanji : mixed;
+    const std::string s = a.strings[rng() % a.strings.size()];
+    const std::string r = a.replacements[rng() % a.replacements.size()];
+    const std::string file = long_lines_file(rng, a, s);
+    const int tab_width = 1 + static_cast<int>(rng() % 10);
+    SCOPED_TRACE("round " + std::to_string(round));
+    load_bytes(d, file, tab_width);
+    const std::string loaded = saved_bytes(d);
+    long expected_count;
+    const std::string expected = model_replace(loaded, s, r, 1L << 30, &expected_count);
+    ASSERT_EQ(replace(s, r), expected_count);
+    ASSERT_SLOT_OK(*current_slot);
+    EXPECT_EQ(current_slot->cursor_line, 1);
+    EXPECT_EQ(current_slot->current, current_slot->first);
+    ASSERT_EQ(saved_bytes(d), expected);
+    const std::string records = render_text(*current_slot);
+    load_bytes(d, expected, tab_width);
+    ASSERT_EQ(records, render_text(*current_slot));
+  }
+}
+
+TEST_F(SearchTest, ALongLineReplacedAlongKeepsTheTextsEndAndWhatLiesBeforeAndAfter) {
+  Drive d;
+  struct Case {
+    const char* what;
+    std::string file;
+    Place cursor;
+    std::string s, r;
+    std::string saved;
+    long count;
+  } cases[] = {
+      {"a line that comes to fill its records ends the text with an empty record",
+       "foo" + rep(1594, 'x'),
+       {1, 1},
+       "foo",
+       "barbaz",
+       "barbaz" + rep(1594, 'x'),
+       1},
+      {"a line that no longer fills them gives that record up",
+       "foo" + rep(1597, 'x'),
+       {1, 1},
+       "foo",
+       "f",
+       "f" + rep(1597, 'x'),
+       1},
+      {"only the matches after the cursor",
+       "top\r\n" + rep(40, 'a') + "foofoo" + rep(2000, 'x') + "foo\r\nfoo",
+       {2, 44},
+       "foo",
+       "barbaz",
+       "top\r\n" + rep(40, 'a') + "foobarbaz" + rep(2000, 'x') + "barbaz\r\nbarbaz",
+       3},
+      {"the lines before and after stay",
+       "foo\r\nfoo" + rep(2000, 'x') + "foofoo\r\nbar",
+       {2, 1},
+       "foo",
+       "Z",
+       "foo\r\nZ" + rep(2000, 'x') + "ZZ\r\nbar",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load_bytes(d, c.file);
+    place_cursor(c.cursor.line, c.cursor.column);
+    const TextSlot before = *current_slot;
+    EXPECT_EQ(replace(c.s, c.r), c.count);
+    EXPECT_SLOT_OK(*current_slot);
+    EXPECT_EQ(current_slot->cursor_line, before.cursor_line);
+    EXPECT_EQ(current_slot->cursor_column, before.cursor_column);
+    EXPECT_EQ(current_slot->current, before.current);
+    EXPECT_EQ(current_slot->top_record, before.top_record);
+    EXPECT_EQ(saved_bytes(d), c.saved);
+    const std::string records = render_text(*current_slot);
+    load_bytes(d, c.saved);
+    EXPECT_EQ(records, render_text(*current_slot));
+  }
+}
+
+// A region after the line moves down by the records the line gains and
+// stays on its records; one on the line itself is left to the replacements
+// one by one.
+TEST_F(SearchTest, ARegionAfterALongLineMovesWithItAndOneOnItStaysValid) {
+  Drive d;
+  const std::string file = "foo" + rep(3000, 'x') + "foo\r\nmid\r\nend\r\n";
+  for (bool on_the_line : {false, true}) {
+    SCOPED_TRACE(on_the_line ? "on the line" : "after it");
+    load_bytes(d, file);
+    const LineNo rows = current_slot->line_count - 3;  // the long line's
+    if (on_the_line) {
+      mark_region(2, rows + 1);
+    } else {
+      mark_region(rows + 1, rows + 2);
+    }
+    const LineRec* start = current_slot->region_start;
+    const LineRec* end = current_slot->region_end;
+    EXPECT_EQ(replace("foo", rep(200, 'R')), 2);
+    EXPECT_SLOT_OK(*current_slot);
+    EXPECT_EQ(saved_bytes(d), rep(200, 'R') + rep(3000, 'x') + rep(200, 'R') + "\r\nmid\r\nend\r\n");
+    const LineNo gained = current_slot->line_count - 3 - rows;
+    EXPECT_EQ(gained, 5);
+    if (!on_the_line) {
+      EXPECT_EQ(current_slot->region_start_line, rows + 1 + gained);
+      EXPECT_EQ(current_slot->region_end_line, rows + 2 + gained);
+      EXPECT_EQ(current_slot->region_start, start);
+      EXPECT_EQ(current_slot->region_end, end);
+    }
+  }
+}
+
+// With too little room for the records a long line gains, it is replaced
+// one match at a time as far as the room goes, each replacement whole.
+TEST_F(SearchTest, ALongLineShortOfRoomIsReplacedAsFarAsTheRoomGoes) {
+  Drive d;
+  std::string file;
+  for (int i = 0; i < 40; ++i) file += rep(37, 'x') + "foo";
+  file += "\r\nend";
+  for (int room : {0, 1, 3, 6}) {
+    SCOPED_TRACE("room for " + std::to_string(room));
+    load_bytes(d, file);
+    const std::string original = saved_bytes(d);
+    leave_room_for(room);
+    error_code = 0;
+    long count = -1;
+    EXPECT_EQ(replace_all("foo", rep(60, 'W').c_str(), &count), 1);
+    EXPECT_EQ(error_code, ERR_MEMORY);
+    EXPECT_LT(count, 40);
+    EXPECT_SLOT_OK(*current_slot);
+    set_far_heap_budget(saved_budget);
+    long made;
+    EXPECT_EQ(saved_bytes(d), model_replace(original, "foo", rep(60, 'W'), count, &made));
+    EXPECT_EQ(made, count);
+    free_text(0);
+  }
+}

@@ -191,6 +191,37 @@ TEST_F(History, ReplaceAllOverABigTextIsOneStep) {
   EXPECT_SLOT_OK(*current_slot);
 }
 
+// Along a line of many records the replacements are made at once; undoing
+// them is still one step, and gives back every record as it was, also those
+// the line gained or gave up.
+TEST_F(History, ReplaceAllAlongALongLineIsOneStep) {
+  std::string text = "top$|";
+  for (int i = 0; i < 40; ++i)
+    text += "the cat and the dog the cat and the dog the cat and the dog the cat and the dog +|";
+  text += "the end$|last";
+  for (const char* replacement : {"a longer word", "a"}) {
+    SCOPED_TRACE(replacement);
+    build_text(0, text);
+    const unsigned long long in_use = far_heap_budget() - far_heap_free();
+    long count = 0;
+    history_begin(0, STEP_COMMAND);
+    ASSERT_EQ(replace_all("the", replacement, &count), 0);
+    history_end();
+    EXPECT_EQ(count, 40 * 8 + 1);
+    const std::string after = render_text(*current_slot);
+    EXPECT_NE(current_slot->line_count, 43);
+    EXPECT_SLOT_OK(*current_slot);
+    EXPECT_EQ(history_undo_steps(0), 1);
+    ASSERT_EQ(history_undo(0), 0);
+    EXPECT_EQ(render_text(*current_slot), text);
+    EXPECT_SLOT_OK(*current_slot);
+    EXPECT_EQ(far_heap_budget() - far_heap_free(), in_use);
+    ASSERT_EQ(history_redo(0), 0);
+    EXPECT_EQ(render_text(*current_slot), after);
+    EXPECT_SLOT_OK(*current_slot);
+  }
+}
+
 TEST_F(History, TheLimitDropsTheOldestStepsFirst) {
   build_text(0, "abc$|def$|ghi");
   set_history_limit(2000);
