@@ -195,8 +195,10 @@ void BM_ReplaceAll(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SEARCH_TEXT_BYTES));
 }
 
-// One line of state.range(0) bytes with a match every 200 bytes: every
-// replacement pushes the rest of the line along its records.
+// One line of state.range(0) bytes with a match every 200 bytes. One by
+// one, every replacement would push the rest of the line along its
+// records, a time that grows with the square of the line's length; the
+// line is replaced along at once instead, so the time per byte stays.
 void BM_ReplaceAllInOneLongLine(benchmark::State& state) {
   SearchFile& f = search_file();
   const std::size_t bytes = static_cast<std::size_t>(state.range(0));
@@ -213,7 +215,7 @@ BENCHMARK(BM_FindEveryMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindWithACommonFirstByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplaceAllThenSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReplaceAllInOneLongLine)->Unit(benchmark::kMillisecond)->Arg(20000)->Arg(80000)->Arg(320000);
+BENCHMARK(BM_ReplaceAllInOneLongLine)->Unit(benchmark::kMillisecond)->Arg(20000)->Arg(80000)->Arg(320000)->Arg(5120000);
 
 }  // namespace
 
