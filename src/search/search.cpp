@@ -417,8 +417,12 @@ bool plain_characters(const char* bytes, int n) {
   return true;
 }
 
-std::string line_bytes, replaced_bytes;
-std::vector<Row> line_rows;
+// What replacing along a line works in, kept from line to line of one
+// replace-all.
+struct LineScratch {
+  std::string bytes, replaced;
+  std::vector<Row> rows;
+};
 
 // From this many records between a match and its line's end on, the line
 // is replaced along at once (replace_along_line).
@@ -441,8 +445,8 @@ constexpr LineNo LONG_LINE_ROWS = 16;
 // and one more, as each replacement would have needed. False, with nothing
 // changed, otherwise. *count grows by the replacements made, and *resume is
 // the place after the line.
-bool replace_along_line(const char* s, int n, const char* replacement, int m, TextPos match, long* count,
-                        TextPos* resume) {
+bool replace_along_line(const char* s, int n, const char* replacement, int m, TextPos match, LineScratch* scratch,
+                        long* count, TextPos* resume) {
   TextSlot* t = current_slot;
   if (!match.r->continued || !room_for_a_record()) return false;
   if (!plain_characters(s, n) || !plain_characters(replacement, m)) return false;
@@ -459,7 +463,8 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
   // The line from the match's record as a file holds it, and where the
   // match begins in that.
   const int w = current_tab_width();
-  std::string& bytes = line_bytes;
+  std::string& bytes = scratch->bytes;
+  std::vector<Row>& rows = scratch->rows;
   bytes.clear();
   std::size_t at = std::string::npos;
   for (LineRec* x = match.r;; x = x->next) {
@@ -471,11 +476,11 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
   }
   if (at == std::string::npos || bytes.compare(at, n, s) != 0) return false;
   const bool text_end = last->next == nullptr;
-  lay_out_line(bytes, w, text_end, &line_rows);
-  if (static_cast<LineNo>(line_rows.size()) != old_rows) return false;
+  lay_out_line(bytes, w, text_end, &rows);
+  if (static_cast<LineNo>(rows.size()) != old_rows) return false;
   {
     LineRec* x = match.r;
-    for (const Row& row : line_rows) {
+    for (const Row& row : rows) {
       if (!row_is(x, row)) return false;
       x = x->next;
     }
@@ -483,7 +488,7 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
 
   // The replacements, each search going on after the one before, at the
   // characters' starts.
-  std::string& out = replaced_bytes;
+  std::string& out = scratch->replaced;
   out.assign(bytes, 0, at);
   long made = 0;
   for (std::size_t k = at; k < bytes.size();) {
@@ -497,8 +502,8 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
     out.append(bytes, k, span);
     k += span;
   }
-  lay_out_line(out, w, text_end, &line_rows);
-  const auto new_rows = static_cast<LineNo>(line_rows.size());
+  lay_out_line(out, w, text_end, &rows);
+  const auto new_rows = static_cast<LineNo>(rows.size());
   const LineNo gained = new_rows - old_rows;
   if (gained > 0 && far_heap_free() < LINE_REC_RESERVE + static_cast<unsigned long long>(gained) * sizeof(LineRec))
     return false;
@@ -519,7 +524,7 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
   LineRec* prev = nullptr;
   LineNo line = match.line;
   for (LineNo k = 0; k < new_rows; ++k, ++line) {
-    const Row& row = line_rows[k];
+    const Row& row = rows[k];
     if (k >= old_rows) {
       x = fresh[k - old_rows];
       store_row(x, row);
@@ -708,9 +713,10 @@ int replace_all(const char* s, const char* replacement, long* count) {
   const int n = static_cast<int>(std::strlen(s));
   if (n == 0 || !replacement[0]) return 0;
   const int m = static_cast<int>(std::strlen(replacement));
+  LineScratch scratch;
   TextPos start = cursor_place();
   while (find_text(s, start.column, start.line, start.r)) {
-    if (replace_along_line(s, n, replacement, m, found_place(), count, &start)) {
+    if (replace_along_line(s, n, replacement, m, found_place(), &scratch, count, &start)) {
       if (!start.r) return 0;
       continue;
     }
