@@ -275,6 +275,15 @@ std::string model_replace(const std::string& file, const std::string& s, const s
   return out;
 }
 
+// A replace-all leaves the cursor and the window where they were.
+void expect_cursor_and_window_as(const TextSlot& before) {
+  EXPECT_EQ(current_slot->cursor_line, before.cursor_line);
+  EXPECT_EQ(current_slot->cursor_column, before.cursor_column);
+  EXPECT_EQ(current_slot->current, before.current);
+  EXPECT_EQ(current_slot->top_line, before.top_line);
+  EXPECT_EQ(current_slot->top_record, before.top_record);
+}
+
 long replace(const std::string& s, const std::string& r, int expected_result = 0) {
   long count = -1;
   EXPECT_EQ(replace_all(s.c_str(), r.c_str(), &count), expected_result);
@@ -321,12 +330,7 @@ TEST_F(SearchTest, ReplaceAllGoesOnAfterEachReplacement) {
     EXPECT_EQ(replace(c.s, c.r), c.count);
     EXPECT_EQ(render_text(*current_slot), c.after);
     EXPECT_SLOT_OK(*current_slot);
-    // The cursor and the window stay.
-    EXPECT_EQ(current_slot->cursor_line, before.cursor_line);
-    EXPECT_EQ(current_slot->cursor_column, before.cursor_column);
-    EXPECT_EQ(current_slot->current, before.current);
-    EXPECT_EQ(current_slot->top_line, before.top_line);
-    EXPECT_EQ(current_slot->top_record, before.top_record);
+    expect_cursor_and_window_as(before);
     EXPECT_EQ(current_slot->modified, c.count > 0 ? 1 : 0);
   }
 }
@@ -379,12 +383,15 @@ const Alphabet with_kanji = {
     {"X", "barbaz", kan + ji, "f", "oo", rep(90, 'L'), "\x82\xA0z", rep(3, 'Q') + kan, la + la + la},
 };
 
-std::string random_file(std::mt19937& rng, const Alphabet& a, int max_lines, int max_length) {
+// Up to max_lines lines of min_length to min_length + max_length - 1 bytes
+// or a little more, each beginning with `head`.
+std::string random_file(std::mt19937& rng, const Alphabet& a, int max_lines, int max_length, int min_length = 0,
+                        const std::string& head = "") {
   std::string file;
   int lines = 1 + static_cast<int>(rng() % max_lines);
   for (int l = 0; l < lines; ++l) {
-    int len = static_cast<int>(rng() % max_length);
-    std::string line;
+    int len = min_length + static_cast<int>(rng() % max_length);
+    std::string line = head;
     while (static_cast<int>(line.size()) < len) line += a.pieces[rng() % a.pieces.size()];
     file += line;
     if (l + 1 < lines || rng() % 2) file += "\r\n";
@@ -587,25 +594,6 @@ TEST_F(SearchTest, UnderAnyBudgetEachReplacementIsWholeOrNotMade) {
 
 // --- Long lines ------------------------------------------------------------
 
-namespace {
-
-// Lines of many records, each beginning with s, so that replacing along the
-// whole line at once starts on its first record.
-std::string long_lines_file(std::mt19937& rng, const Alphabet& a, const std::string& s) {
-  std::string file;
-  const int lines = 1 + static_cast<int>(rng() % 3);
-  for (int l = 0; l < lines; ++l) {
-    const int len = 1400 + static_cast<int>(rng() % 4000);
-    std::string line = s;
-    while (static_cast<int>(line.size()) < len) line += a.pieces[rng() % a.pieces.size()];
-    file += line;
-    if (l + 1 < lines || rng() % 2) file += "\r\n";
-  }
-  return file;
-}
-
-}  // namespace
-
 // A long line is replaced along at once: its bytes are the model's and its
 // records are those the loader makes of them.
 TEST_F(SearchTest, ALongLineIsReplacedAsTheModelSaysAndLaidOutAsLoaded) {
@@ -617,7 +605,9 @@ TEST_F(SearchTest, ALongLineIsReplacedAsTheModelSaysAndLaidOutAsLoaded) {
     const Alphabet& a = round % 3 == 0 ? with_tabs : round % 3 == 1 ? with_kanji : mixed;
     const std::string s = a.strings[rng() % a.strings.size()];
     const std::string r = a.replacements[rng() % a.replacements.size()];
-    const std::string file = long_lines_file(rng, a, s);
+    // Lines of many records, each beginning with s, so that the replacing
+    // along the whole line starts on its first record.
+    const std::string file = random_file(rng, a, 3, 4000, 1400, s);
     const int tab_width = 1 + static_cast<int>(rng() % 10);
     SCOPED_TRACE("round " + std::to_string(round));
     load_bytes(d, file, tab_width);
@@ -645,34 +635,14 @@ TEST_F(SearchTest, ALongLineReplacedAlongKeepsTheTextsEndAndWhatLiesBeforeAndAft
     std::string saved;
     long count;
   } cases[] = {
-      {"a line that comes to fill its records ends the text with an empty record",
-       "foo" + rep(1594, 'x'),
-       {1, 1},
-       "foo",
-       "barbaz",
-       "barbaz" + rep(1594, 'x'),
-       1},
-      {"a line that no longer fills them gives that record up",
-       "foo" + rep(1597, 'x'),
-       {1, 1},
-       "foo",
-       "f",
-       "f" + rep(1597, 'x'),
-       1},
-      {"only the matches after the cursor",
-       "top\r\n" + rep(40, 'a') + "foofoo" + rep(2000, 'x') + "foo\r\nfoo",
-       {2, 44},
-       "foo",
-       "barbaz",
-       "top\r\n" + rep(40, 'a') + "foobarbaz" + rep(2000, 'x') + "barbaz\r\nbarbaz",
-       3},
-      {"the lines before and after stay",
-       "foo\r\nfoo" + rep(2000, 'x') + "foofoo\r\nbar",
-       {2, 1},
-       "foo",
-       "Z",
-       "foo\r\nZ" + rep(2000, 'x') + "ZZ\r\nbar",
-       3},
+      {"a line that comes to fill its records ends the text with an empty record", "foo" + rep(1594, 'x'), {1, 1},
+       "foo", "barbaz", "barbaz" + rep(1594, 'x'), 1},
+      {"a line that no longer fills them gives that record up", "foo" + rep(1597, 'x'), {1, 1}, "foo", "f",
+       "f" + rep(1597, 'x'), 1},
+      {"only the matches after the cursor", "top\r\n" + rep(40, 'a') + "foofoo" + rep(2000, 'x') + "foo\r\nfoo",
+       {2, 44}, "foo", "barbaz", "top\r\n" + rep(40, 'a') + "foobarbaz" + rep(2000, 'x') + "barbaz\r\nbarbaz", 3},
+      {"the lines before and after stay", "foo\r\nfoo" + rep(2000, 'x') + "foofoo\r\nbar", {2, 1}, "foo", "Z",
+       "foo\r\nZ" + rep(2000, 'x') + "ZZ\r\nbar", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -681,10 +651,7 @@ TEST_F(SearchTest, ALongLineReplacedAlongKeepsTheTextsEndAndWhatLiesBeforeAndAft
     const TextSlot before = *current_slot;
     EXPECT_EQ(replace(c.s, c.r), c.count);
     EXPECT_SLOT_OK(*current_slot);
-    EXPECT_EQ(current_slot->cursor_line, before.cursor_line);
-    EXPECT_EQ(current_slot->cursor_column, before.cursor_column);
-    EXPECT_EQ(current_slot->current, before.current);
-    EXPECT_EQ(current_slot->top_record, before.top_record);
+    expect_cursor_and_window_as(before);
     EXPECT_EQ(saved_bytes(d), c.saved);
     const std::string records = render_text(*current_slot);
     load_bytes(d, c.saved);
