@@ -2,7 +2,6 @@
 // the function-key table in force. Each test runs in a process of its own
 // under CTest; the front end is started once per process.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "system/frontend.h"
+#include "system/host_fixture.h"
 #include "system/host_options.h"
 #include "system/keys.h"
 
@@ -18,13 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path temp_dir() {
-  fs::path dir = fs::temp_directory_path() / ("sekira-keys-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  return dir;
-}
-
-void start_with_keys(const std::string& keys, const fs::path& dir = temp_dir()) {
+void start_with_keys(const std::string& keys, const fs::path& dir) {
   std::ofstream(dir / "keys", std::ios::binary) << keys;
   host_options.keys_file = (dir / "keys").string();
   host_options.screen_file = (dir / "screen").string();
@@ -52,7 +46,8 @@ void program_editor_table() {
 TEST(HeadlessKeys, BytesCtrlStateAndTheTableInForce) {
   unsigned char user[FKEY_TABLE_SIZE];
   sys_get_fkey_table(user);
-  start_with_keys("a<C-s>b<F1><S-HOME><F1>\xe6\x97\xa5<0x1c><C-0x41>z");
+  TempDir dir;
+  start_with_keys("a<C-s>b<F1><S-HOME><F1>\xe6\x97\xa5<0x1c><C-0x41>z", dir.path);
   EXPECT_EQ(sys_read_key_byte(), 'a');
   EXPECT_FALSE(sys_ctrl_held());
   EXPECT_EQ(sys_read_key_byte(), 0x13);
@@ -85,13 +80,15 @@ TEST(HeadlessKeys, BytesCtrlStateAndTheTableInForce) {
 TEST(HeadlessKeys, AnEmptyTableEntrySendsNothing) {
   unsigned char table[FKEY_TABLE_SIZE] = {};
   sys_set_fkey_table(table);
-  start_with_keys("<F3><UP>x");
+  TempDir dir;
+  start_with_keys("<F3><UP>x", dir.path);
   EXPECT_EQ(sys_read_key_byte(), 'x');
 }
 
 TEST(HeadlessKeysDeathTest, RunningOutDumpsAndExitsWithCode3) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
-  fs::path dir = temp_dir();
+  TempDir temp;
+  const fs::path dir = temp.path;
   EXPECT_EXIT(
       {
         start_with_keys("a<DUMP>", dir);
@@ -102,11 +99,11 @@ TEST(HeadlessKeysDeathTest, RunningOutDumpsAndExitsWithCode3) {
   std::string screen = read_file(dir / "screen");
   EXPECT_EQ(screen.size(), 2u * 25u * 81u) << "one frame at <DUMP>, one at the end";
   EXPECT_EQ(read_file(dir / "vram").size(), 2u * 6000u);
-  fs::remove_all(dir);
 }
 
 TEST(HeadlessKeysDeathTest, ABadKeysFileIsRefused) {
-  fs::path dir = temp_dir();
+  TempDir temp;
+  const fs::path dir = temp.path;
   std::ofstream(dir / "keys") << "ab\n<F99>";
   host_options.keys_file = (dir / "keys").string();
   testing::internal::CaptureStderr();
@@ -118,7 +115,6 @@ TEST(HeadlessKeysDeathTest, ABadKeysFileIsRefused) {
   EXPECT_NE(frontend_start(), 0);
   testing::internal::GetCapturedStderr();
   host_options.keys_file.clear();
-  fs::remove_all(dir);
 }
 
 }  // namespace
