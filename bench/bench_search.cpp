@@ -15,70 +15,21 @@
 #include "files/loader.h"
 #include "files/writer.h"
 #include "search/search.h"
+#include "bench_text.h"
 #include "search_text.h"
 #include "system/dos_path.h"
 #include "text/text_store.h"
 
 namespace {
 
-struct SearchFile {
-  std::string dir, dos_dir;
-  SearchFile() {
-    char tmpl[] = "/tmp/sekira-bench-search-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    dir = tmpl;
-    std::string text = make_search_text(2024);
-    write("in.txt", text);
-    host_to_dos_path(dir.c_str(), dos_dir);
-  }
-  ~SearchFile() {
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    out << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::string dos(const std::string& name) const { return dos_dir + "\\" + name; }
+// A directory with the search text in it.
+struct SearchFile : BenchDir {
+  SearchFile() : BenchDir("search") { write("in.txt", make_search_text(2024)); }
 };
 
 SearchFile& search_file() {
   static SearchFile f;
   return f;
-}
-
-// Loads a file into slot 0 as start-up does, the cursor on its first byte.
-bool load_slot(const std::string& dos_name) {
-  if (load_text_file(dos_name.c_str(), 8) != 0) return false;
-  TextSlot& s = slots[0];
-  std::memset(&s, 0, sizeof s);
-  s.first = s.top_record = s.current = loaded_first;
-  s.last = loaded_last;
-  s.line_count = loaded_count;
-  if (s.last->length > 0 && s.last->text[s.last->length - 1] == '\r') {
-    LineRec* extra = new_line_rec();
-    if (!extra) return false;
-    extra->prev = s.last;
-    s.last->next = extra;
-    s.last = extra;
-    s.line_count++;
-  }
-  s.cursor_column = s.left_column = 1;
-  s.cursor_line = s.top_line = 1;
-  s.insert_mode = 1;
-  s.tab_width = 8;
-  std::snprintf(s.path, sizeof s.path, "%s", dos_name.c_str());
-  s.base_name = s.path;
-  text_count = 1;
-  current_text = 0;
-  current_slot = &s;
-  split_display = 1;
-  window_height = 24;
-  return true;
 }
 
 long count_of(const std::string& text, const std::string& what) {
@@ -101,7 +52,7 @@ double peak_rss_mb() {
 
 void BM_FindEveryMatch(benchmark::State& state) {
   SearchFile& f = search_file();
-  if (!load_slot(f.dos("in.txt"))) {
+  if (!load_into_slot(f.dos("in.txt"))) {
     state.SkipWithError("load failed");
     return;
   }
@@ -129,7 +80,7 @@ void BM_FindEveryMatch(benchmark::State& state) {
 // most places of that byte are tried and fail.
 void BM_FindWithACommonFirstByte(benchmark::State& state) {
   SearchFile& f = search_file();
-  if (!load_slot(f.dos("in.txt"))) {
+  if (!load_into_slot(f.dos("in.txt"))) {
     state.SkipWithError("load failed");
     return;
   }
@@ -146,7 +97,7 @@ void BM_ReplaceAllThenSave(benchmark::State& state) {
   long count = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!load_slot(f.dos("in.txt"))) {
+    if (!load_into_slot(f.dos("in.txt"))) {
       state.SkipWithError("load failed");
       break;
     }
@@ -174,7 +125,7 @@ void BM_ReplaceAllThenSave(benchmark::State& state) {
 void time_replace_all(benchmark::State& state, const std::string& dos_name, long* count) {
   for (auto _ : state) {
     state.PauseTiming();
-    if (!load_slot(dos_name)) {
+    if (!load_into_slot(dos_name)) {
       state.SkipWithError("load failed");
       break;
     }

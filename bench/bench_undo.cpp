@@ -12,6 +12,7 @@
 
 #include "files/loader.h"
 #include "search/search.h"
+#include "bench_text.h"
 #include "search_text.h"
 #include "system/dos_path.h"
 #include "text/history.h"
@@ -19,21 +20,9 @@
 
 namespace {
 
-struct UndoFile {
-  std::string dir, dos_name;
-  UndoFile() {
-    char tmpl[] = "/tmp/sekira-bench-undo-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    dir = tmpl;
-    std::ofstream(dir + "/in.txt", std::ios::binary) << make_search_text(2024);
-    std::string dos_dir;
-    host_to_dos_path(dir.c_str(), dos_dir);
-    dos_name = dos_dir + "\\in.txt";
-  }
-  ~UndoFile() {
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
-  }
+// A directory with the search benchmarks' text in it.
+struct UndoFile : BenchDir {
+  UndoFile() : BenchDir("undo") { write("in.txt", make_search_text(2024)); }
 };
 
 UndoFile& undo_file() {
@@ -41,24 +30,7 @@ UndoFile& undo_file() {
   return f;
 }
 
-// Loads the file into slot 0 as start-up does, the cursor on its first byte.
-bool load_slot() {
-  if (load_text_file(undo_file().dos_name.c_str(), 8) != 0) return false;
-  TextSlot& s = slots[0];
-  std::memset(&s, 0, sizeof s);
-  s.first = s.top_record = s.current = loaded_first;
-  s.last = loaded_last;
-  s.line_count = loaded_count;
-  s.cursor_column = s.left_column = 1;
-  s.cursor_line = s.top_line = 1;
-  s.insert_mode = 1;
-  s.tab_width = 8;
-  text_count = 1;
-  current_text = 0;
-  current_slot = &s;
-  window_height = 24;
-  return true;
-}
+bool load_slot() { return load_into_slot(undo_file().dos("in.txt")); }
 
 // The replace-all as the command loop runs it: one step.
 bool replace_step(long* count) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/loader.h"
+#include "bench_text.h"
 #include "sample_text.h"
 #include "files/writer.h"
 #include "system/dos_path.h"
@@ -16,23 +17,10 @@
 namespace {
 
 // The text loaded once into records, and a directory to save it in.
-struct Loaded {
-  std::string dir, dos_dir;
-  Loaded() {
-    char tmpl[] = "/tmp/sekira-bench-writer-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    dir = tmpl;
-    std::string in = dir + "/in.txt";
-    std::string text = make_sample_text(4242);
-    FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
-    std::fclose(f);
-    host_to_dos_path(dir.c_str(), dos_dir);
-    if (load_text_file((dos_dir + "\\in.txt").c_str(), 8) != 0) std::abort();
-  }
-  ~Loaded() {
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+struct Loaded : BenchDir {
+  Loaded() : BenchDir("writer") {
+    write("in.txt", make_sample_text(4242));
+    if (load_text_file(dos("in.txt").c_str(), 8) != 0) std::abort();
   }
 };
 

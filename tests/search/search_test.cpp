@@ -220,22 +220,7 @@ struct Drive : TempDir {
 void load_bytes(const Drive& d, const std::string& bytes, int tab_width = 8) {
   d.write("IN.TXT", bytes);
   ASSERT_EQ(load_text_file("D:\\IN.TXT", static_cast<int16_t>(tab_width)), 0);
-  build_text(0, "", tab_width);
-  free_slot_lines(0);
-  TextSlot& s = slots[0];
-  s.first = s.top_record = s.current = loaded_first;
-  s.last = loaded_last;
-  s.line_count = loaded_count;
-  // After a final line break the text has its empty last record.
-  LineRec* last = s.last;
-  if (last->length > 0 && last->text[last->length - 1] == '\r') {
-    LineRec* extra = new_line_rec();
-    ASSERT_NE(extra, nullptr);
-    extra->prev = last;
-    last->next = extra;
-    s.last = extra;
-    s.line_count++;
-  }
+  ASSERT_TRUE(take_loaded_text(0, tab_width));
 }
 
 std::string saved_bytes(const Drive& d) {

@@ -281,33 +281,11 @@ void apply(const Key& k, ModelMode mode, const TextSlot& s, Chars& text, long& c
 bool load_slot(const std::string& dos_name, int width) {
   free_text(0);
   if (load_text_file(dos_name.c_str(), static_cast<int16_t>(width)) != 0) return false;
+  if (!take_loaded_text(0, width)) return false;
   TextSlot& s = slots[0];
-  std::memset(&s, 0, sizeof s);
   std::strcpy(s.path, dos_name.c_str());
   s.base_name = s.path;
-  LineRec* first = loaded_first;
-  LineRec* last = loaded_last;
-  LineNo count = loaded_count;
-  if (last && last->length > 0 && last->text[last->length - 1] == '\r') {
-    LineRec* extra = new_line_rec();
-    if (!extra) return false;
-    extra->prev = last;
-    last->next = extra;
-    last = extra;
-    ++count;
-  }
-  s.first = s.top_record = s.current = first;
-  s.last = last;
-  s.line_count = count;
-  s.cursor_column = 1;
-  s.cursor_line = 1;
-  s.left_column = 1;
-  s.top_line = 1;
-  s.tab_width = static_cast<int16_t>(width);
-  s.insert_mode = 1;
   text_count = 1;
-  current_text = 0;
-  current_slot = &s;
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "files/loaded_text.h"
+
 namespace {
 
 struct Rec {
@@ -146,4 +148,17 @@ void place_cursor(LineNo n, int c) {
 
 void free_text(int slot) {
   if (slots[slot].first) free_slot_lines(slot);
+}
+
+bool take_loaded_text(int slot, int tab_width) {
+  build_text(slot, "", tab_width);
+  free_slot_lines(slot);
+  if (end_loaded_chain() != 0) return false;
+  TextSlot& s = slots[slot];
+  s.first = s.top_record = s.current = loaded_first;
+  s.last = loaded_last;
+  s.line_count = loaded_count;
+  loaded_first = loaded_last = nullptr;
+  loaded_count = 0;
+  return true;
 }

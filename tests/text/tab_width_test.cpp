@@ -48,24 +48,9 @@ class TabWidthTest : public ::testing::Test {
       std::ofstream out(dir_ + "/f.txt", std::ios::binary);
       out << bytes;
     }
-    build_text(0, "", width);
-    free_slot_lines(0);
+    free_text(0);
     ASSERT_EQ(load_text_file(dos("f.txt").c_str(), static_cast<int16_t>(width)), 0);
-    TextSlot* s = &slots[0];
-    s->first = loaded_first;
-    s->last = loaded_last;
-    s->line_count = loaded_count;
-    LineRec* last = s->last;
-    if (last->length > 0 && last->text[last->length - 1] == '\r') {
-      LineRec* extra = new_line_rec();
-      extra->prev = last;
-      last->next = extra;
-      s->last = extra;
-      s->line_count++;
-    }
-    s->current = s->top_record = s->first;
-    s->cursor_line = s->top_line = 1;
-    s->cursor_column = 1;
+    ASSERT_TRUE(take_loaded_text(0, width));
   }
 
   // The bytes the writer gives for slot 0.
