@@ -17,7 +17,7 @@
 #include "keyboard/key_codes.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
-#include "search/search.h"
+#include "search/replacing.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
