@@ -211,7 +211,7 @@ TEST_F(SearchTest, FindTextAgreesWithTheStepByStepModel) {
 namespace {
 
 // A directory on drive D: for files loaded and saved by the tests.
-struct Drive : TempDir {
+struct Drive : WorkingTempDir {
   Drive() { dos_map_drive(3, path.c_str()); }
   ~Drive() { dos_reset_drives(); }
 };
