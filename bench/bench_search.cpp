@@ -23,8 +23,8 @@
 namespace {
 
 // A directory with the search text in it.
-struct SearchFile : BenchDir {
-  SearchFile() : BenchDir("search") { write("in.txt", make_search_text(2024)); }
+struct SearchFile : TempDir {
+  SearchFile() : TempDir("bench-search") { write("in.txt", make_search_text(2024)); }
 };
 
 SearchFile& search_file() {

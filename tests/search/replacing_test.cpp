@@ -26,7 +26,7 @@
 namespace {
 
 // A directory on drive D: for files loaded and saved by the tests.
-struct Drive : TempDir {
+struct Drive : WorkingTempDir {
   Drive() { dos_map_drive(3, path.c_str()); }
   ~Drive() { dos_reset_drives(); }
 };
