@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 inline std::string shell_quoted(const std::string& s) {
   std::string out = "'";
@@ -41,14 +44,12 @@ class TmuxTest : public ::testing::Test {
     binary = bin;
     // A server told to end by the test before may still hold a shared
     // socket: each test has its own.
-    std::string templ = (std::filesystem::temp_directory_path() / "sekira-tmux-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
+    temp = std::make_unique<TempDir>("tmux");
+    dir = temp->path;
     tmux = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -S " + shell_quoted((dir / "tmux.sock").string()) + " ";
   }
   void TearDown() override {
     if (!tmux.empty()) run(tmux + "kill-server 2>/dev/null");
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   // Runs the editor with `args` (shell words) in the test's directory, in
@@ -108,5 +109,6 @@ class TmuxTest : public ::testing::Test {
 
   std::string binary, tmux;
   std::string target = "t";  // the session the helpers act on
+  std::unique_ptr<TempDir> temp;
   std::filesystem::path dir;
 };
