@@ -111,6 +111,16 @@ void code_key(int code) {
   }
 }
 
+// The status marks follow the modified flag (undo and saves included), the
+// tab width and which text is current, whatever command changed them.
+void draw_status_marks() {
+  if (!split_display) {
+    status_marks(current_text);
+    return;
+  }
+  for (int i = 0; i < text_count; ++i) status_marks(i);
+}
+
 int window_row_of_cursor() {
   const TextSlot* s = current_slot;
   return (s->cursor_line - s->top_line) + window_height * current_text * split_display + 1;
@@ -230,6 +240,7 @@ void command_loop() {
   quit_flag = 0;
   for (;;) {
     status_position(current_text);
+    draw_status_marks();
     draw_text_window(current_text);
     const TextSlot* s = current_slot;
     cursor_goto(s->cursor_column - s->left_column, window_row_of_cursor());
