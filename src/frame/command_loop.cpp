@@ -4,6 +4,7 @@
 #include "frame/errors.h"
 #include "frame/file_commands.h"
 #include "frame/menu_commands.h"
+#include "frame/mode_commands.h"
 #include "frame/prefix_keys.h"
 #include "frame/region_commands.h"
 #include "frame/rescue.h"
@@ -257,3 +258,5 @@ void command_loop() {
     if (quit_flag && offer_saves_before_leaving()) return;
   }
 }
+
+void exit_command() { quit_flag = 1; }
