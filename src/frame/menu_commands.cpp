@@ -13,7 +13,7 @@
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen/text_window.h"
-#include "search/search.h"
+#include "frame/search_commands.h"
 #include "system/command_interpreter.h"
 #include "system/environment.h"
 #include "system/sjis_text.h"

@@ -250,7 +250,7 @@ TEST_F(CommandLoopTest, EscAtAnExitQuestionKeepsTheEditorRunning) {
 }
 
 TEST_F(CommandLoopTest, LoopWithoutAnyTextReturnsWhenTheSelectorIsCancelled) {
-  TempDir dir;
+  WorkingTempDir dir;
   // ESC at the pattern, or the pattern deleted
   for (const char* keys : {"\x1B", "\x08\x08\x08\x1C\x38\x1C\x38\x1C\x38\r"}) {
     SCOPED_TRACE(keys);
@@ -333,7 +333,7 @@ TEST_F(CommandLoopTest, CursorStandsOnTheCurrentWindowsCell) {
 // Starting without a text: the load command's result decides whether the
 // loop reports, leaves quietly or edits the text it opened.
 TEST_F(CommandLoopTest, LoopWithoutATextOpensOne) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("new.txt", "new\r\n");
   dir.mkdir("sub");
   const struct {

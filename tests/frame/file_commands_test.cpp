@@ -82,7 +82,7 @@ class FileCommands : public ::testing::Test {
     return rc;
   }
 
-  TempDir dir;
+  WorkingTempDir dir;
 };
 
 TEST_F(FileCommands, LoadReplacesTheTextWithTheChosenFile) {

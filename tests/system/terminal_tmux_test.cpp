@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -46,14 +49,12 @@ class TerminalInTmux : public ::testing::Test {
     binary = bin;
     // A directory and a tmux server of its own for every test: a server
     // told to end by the test before may still hold a shared socket.
-    std::string templ = (fs::temp_directory_path() / "sekira-tmux-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
+    temp = std::make_unique<TempDir>("tmux");
+    dir = temp->path;
     tmux = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -S " + shell_quoted((dir / "tmux.sock").string()) + " ";
   }
   void TearDown() override {
     if (!tmux.empty()) run(tmux + "kill-server 2>/dev/null");
-    if (!dir.empty()) fs::remove_all(dir);
   }
 
   std::string screen() { return run(tmux + "capture-pane -p -t " + target); }
@@ -83,6 +84,7 @@ class TerminalInTmux : public ::testing::Test {
 
   std::string binary, tmux;
   std::string target = "t";  // the session the helpers act on
+  std::unique_ptr<TempDir> temp;
   fs::path dir;
 };
 
