@@ -11,6 +11,7 @@
 
 #include "config/settings.h"
 #include "frame/menu_commands.h"
+#include "frame/window_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "support/fresh_screen.h"
