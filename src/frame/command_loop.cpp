@@ -258,5 +258,3 @@ void command_loop() {
     if (quit_flag && offer_saves_before_leaving()) return;
   }
 }
-
-void exit_command() { quit_flag = 1; }
