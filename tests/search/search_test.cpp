@@ -14,6 +14,7 @@
 
 #include "files/loader.h"
 #include "files/writer.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/dos_path.h"
@@ -36,16 +37,13 @@ const std::string ji = "\x8E\x9A";
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_height = 24;
+    reset_program_state();
     split_display = 1;
-    text_count = 0;
-    error_code = 0;
     saved_budget = far_heap_budget();
   }
   void TearDown() override {
     set_far_heap_budget(saved_budget);
-    free_text(0);
-    text_count = 0;
+    reset_program_state();
   }
   unsigned long long saved_budget = 0;
 };
