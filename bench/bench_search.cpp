@@ -14,7 +14,7 @@
 
 #include "files/loader.h"
 #include "files/writer.h"
-#include "search/search.h"
+#include "search/replacing.h"
 #include "bench_text.h"
 #include "search_text.h"
 #include "system/dos_path.h"

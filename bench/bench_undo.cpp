@@ -11,7 +11,7 @@
 #include <string>
 
 #include "files/loader.h"
-#include "search/search.h"
+#include "search/replacing.h"
 #include "bench_text.h"
 #include "search_text.h"
 #include "system/dos_path.h"

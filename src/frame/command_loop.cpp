@@ -4,6 +4,7 @@
 #include "frame/errors.h"
 #include "frame/file_commands.h"
 #include "frame/menu_commands.h"
+#include "frame/mode_commands.h"
 #include "frame/region_commands.h"
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
@@ -108,6 +109,16 @@ void code_key(int code) {
       default: break;  // the other shifted keys, HELP
     }
   }
+}
+
+// The status marks follow the modified flag (undo and saves included), the
+// tab width and which text is current, whatever command changed them.
+void draw_status_marks() {
+  if (!split_display) {
+    status_marks(current_text);
+    return;
+  }
+  for (int i = 0; i < text_count; ++i) status_marks(i);
 }
 
 int window_row_of_cursor() {
@@ -229,6 +240,7 @@ void command_loop() {
   quit_flag = 0;
   for (;;) {
     status_position(current_text);
+    draw_status_marks();
     draw_text_window(current_text);
     const TextSlot* s = current_slot;
     cursor_goto(s->cursor_column - s->left_column, window_row_of_cursor());

@@ -11,6 +11,7 @@
 
 #include "config/settings.h"
 #include "frame/menu_commands.h"
+#include "frame/window_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "support/fresh_screen.h"
@@ -223,7 +224,7 @@ TEST_F(FileCommands, InsertReadPutsTheFileBeforeTheCursorsLine) {
       {"on the window's top row below line 1", "xy.txt", 3, 3, "a$|b$|x$|y$|c$|d", 3},
       {"in the middle of the window", "xy.txt", 3, 1, "a$|b$|x$|y$|c$|d", 1},
       {"on the last line", "xy.txt", 4, 1, "a$|b$|c$|x$|y$|d", 1},
-      {"a file without a final line break runs into the cursor's line", "open.txt", 2, 1, "a$|x$|y|b$|c$|d", 1},
+      {"a file without a final line break gets one", "open.txt", 2, 1, "a$|x$|y$|b$|c$|d", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,11 @@
 // The commands of the function-key menus on texts built in memory.
 #include "frame/menu_commands.h"
 #include "frame/command_loop.h"
+#include "frame/file_commands.h"
+#include "frame/mode_commands.h"
 #include "frame/save_questions.h"
+#include "frame/system_commands.h"
+#include "frame/window_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

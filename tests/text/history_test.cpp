@@ -17,7 +17,7 @@
 #include "keyboard/key_codes.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
-#include "search/search.h"
+#include "search/replacing.h"
 #include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/temp_dir.h"
