@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "files/loader.h"
 #include "frame/command_loop.h"
-#include "search/search.h"
+#include "search/finding.h"
 #include "system/hold_file.h"
 #include "system/host_options.h"
 #include "text/history.h"
@@ -34,7 +34,7 @@ void reset_program_state() {
   loaded_first = loaded_last = nullptr;
   loaded_count = 0;
   critical_error_flag = 0;
-  // search/search.h
+  // search/finding.h
   found_column = 0;
   found_line = 0;
   found_record = nullptr;
