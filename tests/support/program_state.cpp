@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "files/loader.h"
 #include "frame/command_loop.h"
+#include "frame/search_commands.h"
 #include "search/finding.h"
 #include "system/hold_file.h"
 #include "system/host_options.h"
@@ -40,6 +41,8 @@ void reset_program_state() {
   found_record = nullptr;
   // frame/command_loop.h
   quit_flag = 0;
+  // frame/search_commands.h
+  forget_last_search();
   // system/host_options.h
   host_options = HostOptions();
 }
