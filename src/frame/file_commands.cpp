@@ -8,7 +8,9 @@
 #include "files/loader.h"
 #include "files/paths.h"
 #include "files/writer.h"
+#include "frame/errors.h"
 #include "frame/frame_messages.h"
+#include "frame/recovery.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "system/dos_files.h"
@@ -104,6 +106,9 @@ int load_command(int slot) {
   s->base_name = s->path + file_name_offset(s->path);
   start_text(s, first, last, count, settings.tabsize, settings.insmode ? 1 : 0, settings.indmode ? 1 : 0,
              settings.fremode ? 1 : 0);
+  // Unsaved edits an earlier run left of this file, before it is shown. A
+  // copy that cannot be read leaves the file as it was loaded.
+  if (offer_recovery(slot) == 1) report_error();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -563,7 +564,9 @@ void terminal_beep() {
   if (raw_active) write_all("\a", 1);
 }
 
-KeyEvent terminal_next_key() {
+KeyEvent terminal_next_key(int timeout_ms) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     if (int sig = hangup_signal()) return {KEY_HANGUP, sig, false};
     if (input_ended) return {KEY_HANGUP, 0, false};
@@ -607,8 +610,16 @@ KeyEvent terminal_next_key() {
     }
     // Waiting: this is where the screen is brought up to date.
     if (input.empty()) terminal_flush_frame();
+    int wait = input.empty() ? -1 : ESCAPE_TIMEOUT_MS;
+    if (timeout_ms >= 0 && input.empty()) {
+      auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+      // Rounded up: a wait cut short by a millisecond would only come back.
+      wait = left <= 0 ? 0 : static_cast<int>(left) + 1;
+    }
     struct pollfd pfd{in_fd, POLLIN, 0};
-    int ready = wait_for_input(&pfd, input.empty() ? -1 : ESCAPE_TIMEOUT_MS, input.empty());
+    int ready = wait_for_input(&pfd, wait, input.empty());
+    if (ready == 0 && input.empty() && timeout_ms >= 0 && steady_clock::now() >= deadline)
+      return {KEY_TIMEOUT, 0, false};
     if (ready < 0) {
       if (errno == EINTR) continue;  // a resize (redrawn at the top) or a hangup
       input_ended = true;
