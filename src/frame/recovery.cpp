@@ -1,5 +1,6 @@
 #include "frame/recovery.h"
 
+#include <cstring>
 #include <string>
 
 #include "config/settings.h"
@@ -17,6 +18,9 @@
 
 namespace {
 
+// The room for the copy's name in the question.
+constexpr int COPY_NAME_CELLS = 24;
+
 // 1 yes, 0 no (also ESC and a window that cannot open: nothing is taken
 // unasked).
 int ask_take_copy(const TextSlot& s, const char* copy_name) {
@@ -24,7 +28,8 @@ int ask_take_copy(const TextSlot& s, const char* copy_name) {
   put_string(sjis_text(MSG_RECOVERY_HEAD));
   put_field(s.base_name, 0, 12);
   put_string(sjis_text(MSG_RECOVERY_MIDDLE));
-  put_field(copy_name, 0, 24);
+  int length = static_cast<int>(std::strlen(copy_name));
+  put_field(copy_name, 0, length < COPY_NAME_CELLS ? length : COPY_NAME_CELLS);
   put_string(sjis_text(MSG_RECOVERY_TAIL));
   int answer = ask_yes_no(30, 10, settings.wincolor);
   popup_close_framed();

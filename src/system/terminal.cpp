@@ -244,13 +244,12 @@ void install_handlers() {
   sa.sa_flags = SA_RESETHAND;
   for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU}) sigaction(sig, &sa, nullptr);
   // The modified texts are kept at the next key wait; whatever the program
-  // is doing meanwhile goes on undisturbed. Each of the two is blocked while
-  // the other's handler runs, so the first to come is the one noted.
+  // is doing meanwhile goes on undisturbed. Each of them is blocked while
+  // another one's handler runs, so the first to come is the one noted.
   sa.sa_handler = hangup_signal_handler;
   sa.sa_flags = SA_RESTART;
   hangup_add_signals(&sa.sa_mask);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  hangup_install(sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
   sa.sa_handler = on_winch;
@@ -288,8 +287,7 @@ int wait_for_input(struct pollfd* pfd, int timeout_ms, bool redraws) {
     errno = EINTR;
   } else {
     sigset_t during = old;
-    sigdelset(&during, SIGHUP);
-    sigdelset(&during, SIGTERM);
+    hangup_remove_signals(&during);
     sigdelset(&during, SIGWINCH);
     struct timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
     ready = ppoll(pfd, 1, timeout_ms < 0 ? nullptr : &ts, &during);
