@@ -5,6 +5,7 @@
 #include "frame/file_commands.h"
 #include "frame/kept_copies.h"
 #include "frame/menu_commands.h"
+#include "frame/mode_commands.h"
 #include "frame/recovery.h"
 #include "frame/region_commands.h"
 #include "frame/rescue.h"
@@ -110,6 +111,16 @@ void code_key(int code) {
       default: break;  // the other shifted keys, HELP
     }
   }
+}
+
+// The status marks follow the modified flag (undo and saves included), the
+// tab width and which text is current, whatever command changed them.
+void draw_status_marks() {
+  if (!split_display) {
+    status_marks(current_text);
+    return;
+  }
+  for (int i = 0; i < text_count; ++i) status_marks(i);
 }
 
 int window_row_of_cursor() {
@@ -237,6 +248,7 @@ void command_loop() {
   quit_flag = 0;
   for (;;) {
     status_position(current_text);
+    draw_status_marks();
     draw_text_window(current_text);
     const TextSlot* s = current_slot;
     cursor_goto(s->cursor_column - s->left_column, window_row_of_cursor());
@@ -253,3 +265,5 @@ void command_loop() {
     }
   }
 }
+
+void exit_command() { quit_flag = 1; }

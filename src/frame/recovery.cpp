@@ -7,6 +7,7 @@
 #include "dialogs/menus.h"
 #include "files/loaded_text.h"
 #include "files/loader.h"
+#include "frame/file_commands.h"
 #include "files/paths.h"
 #include "frame/frame_messages.h"
 #include "screen/popup.h"
@@ -48,10 +49,7 @@ int offer_recovery(int slot) {
   if (copy.empty() || host_to_dos_path(copy.c_str(), dos_copy) != 0 || dos_copy.size() >= PATH_CAPACITY) return 0;
   if (!ask_take_copy(s, dos_copy.c_str() + file_name_offset(dos_copy.c_str()))) return 0;
 
-  bool notice = popup_open_notice(35, 13, 10, MSG_READING, settings.wincolor);
-  int rc = load_text_file(dos_copy.c_str(), s.tab_width);
-  if (notice) popup_close_framed();
-  if (rc != 0) return rc;
+  if (int rc = load_behind_notice(dos_copy.c_str(), s.tab_width)) return rc;
   if (end_loaded_chain() != 0) return 1;
   const int16_t insert = s.insert_mode, indent = s.indent_mode, free_move = s.free_mode, tab = s.tab_width;
   free_slot_lines(slot);

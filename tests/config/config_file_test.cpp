@@ -19,7 +19,7 @@ void capture(const char* s, size_t n) { captured.append(s, n); }
 // Reads `cfg` as SEKIRA.CFG of the working directory; the Shift-JIS output
 // lands in `captured`.
 struct ConfigRun {
-  TempDir dir;
+  WorkingTempDir dir;
   int rc = -1;
   explicit ConfigRun(const std::string& cfg, bool write = true) {
     if (write) dir.write("SEKIRA.CFG", cfg);
@@ -171,7 +171,7 @@ TEST(ConfigFile, StatementsBeforeAnErrorStayStored) {
 }
 
 TEST(ConfigFile, NameIsFoundCaseBlind) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("sekira.cfg", "tabsize = 2;");
   reset_settings();
   EXPECT_EQ(read_config_file_status(), 0);
@@ -180,7 +180,7 @@ TEST(ConfigFile, NameIsFoundCaseBlind) {
 
 class ConfigFromEnvironment : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   void SetUp() override {
     dir.mkdir("cfg");
     dir.mkdir("work");
@@ -243,7 +243,7 @@ TEST_F(ConfigFromEnvironment, MissingDirectoryGivesDefaults) {
 }
 
 TEST(ConfigProcess, ErrorsEndTheProgramWithCodeOne) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("SEKIRA.CFG", "tabsize = 4\ninsmode = off;\nTITLE = off;\n");
   RunResult r = run_program(dir.path, {"--keys=/dev/null", "a.txt"});
   EXPECT_EQ(r.exit_code, 1);
@@ -254,7 +254,7 @@ TEST(ConfigProcess, ErrorsEndTheProgramWithCodeOne) {
 }
 
 TEST(ConfigProcess, ShiftJisLocaleGetsShiftJisBytes) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("SEKIRA.CFG", "insmode = ON;");
   RunResult r = run_program(dir.path, {"--keys=/dev/null"}, {"LC_ALL=ja_JP.SJIS"});
   EXPECT_EQ(r.exit_code, 1);
@@ -265,7 +265,7 @@ TEST(ConfigProcess, FileThatCannotBeOpened) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the editor as another user";
   ProgramCopyForUser program(65534);
   if (!program.ok()) GTEST_SKIP() << program.why_not;
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("SEKIRA.CFG", "tabsize = 4;");
   chmod(dir.path.c_str(), 0755);
   chmod(dir.host("SEKIRA.CFG").c_str(), 0);

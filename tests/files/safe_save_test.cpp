@@ -100,7 +100,7 @@ std::string as_desc(const std::string& crlf) {
 
 class SafeSave : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   void TearDown() override {
     host_fault_clear();
     set_critical_handler(nullptr);
@@ -586,7 +586,7 @@ TEST_F(SafeSave, TheNewFileIsPrivateUntilItTakesTheName) {
 // lines typed, F2 S Y, the error report, F2 S Y again. The file is the old
 // one throughout; once there is room, the same keys save it.
 TEST(SafeSaveProcess, FullDiskAsTheUserMeetsIt) {
-  TempDir dir;
+  WorkingTempDir dir;
   SmallDisk disk(dir.host("disk"));
   if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
   const std::string original = lines(90, "original");

@@ -11,6 +11,7 @@
 
 #include "config/settings.h"
 #include "frame/menu_commands.h"
+#include "frame/window_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "support/fresh_screen.h"
@@ -82,7 +83,7 @@ class FileCommands : public ::testing::Test {
     return rc;
   }
 
-  TempDir dir;
+  WorkingTempDir dir;
 };
 
 TEST_F(FileCommands, LoadReplacesTheTextWithTheChosenFile) {

@@ -1,7 +1,11 @@
 // The commands of the function-key menus on texts built in memory.
 #include "frame/menu_commands.h"
 #include "frame/command_loop.h"
+#include "frame/file_commands.h"
+#include "frame/mode_commands.h"
 #include "frame/save_questions.h"
+#include "frame/shell_command.h"
+#include "frame/window_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +21,7 @@
 #include "screen/popup.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
+#include "support/temp_dir.h"
 #include "system/console.h"
 #include "system/dos_path.h"
 #include "system/frontend.h"
@@ -135,10 +140,7 @@ class MenuCommands : public ::testing::Test {
     clear_slot(1);
     text_count = 0;
     split_display = 1;
-    char templ[] = "/tmp/sekira-menus-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    ASSERT_EQ(host_to_dos_path(dir_.c_str(), dos_dir_), 0);
+    ASSERT_EQ(host_to_dos_path(dir_.path.c_str(), dos_dir_), 0);
     console_take_bells();
     // No test may start the user's own interpreter.
     const char* old = std::getenv("COMSPEC");
@@ -153,14 +155,12 @@ class MenuCommands : public ::testing::Test {
     text_count = 0;
     screen_restore();
     set_stdout_sink(nullptr);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
-  void keys(const std::string& notation) { feed_keys(dir_, notation); }
+  void keys(const std::string& notation) { feed_keys(dir_.path, notation); }
 
   std::string dos_file(const std::string& name) const { return dos_dir_ + "\\" + name; }
-  std::string host_file(const std::string& name) const { return dir_ + "/" + name; }
+  std::string host_file(const std::string& name) const { return dir_.host(name); }
 
   // Two texts as the command loop leaves them on entry.
   void open_two(int lines0 = 3, int lines1 = 3) {
@@ -180,7 +180,7 @@ class MenuCommands : public ::testing::Test {
     window_height = 24;
   }
 
-  std::string dir_;
+  TempDir dir_{"menus"};
   std::string dos_dir_;
   bool had_comspec_ = false;
   std::string old_comspec_;

@@ -29,7 +29,7 @@ namespace {
 
 class Rescue : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   EnvValue tmpdir{"TMPDIR", nullptr};
   EnvValue lc_all{"LC_ALL", "C.UTF-8"};
   std::string err;  // standard error of the last rescue

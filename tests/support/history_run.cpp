@@ -9,7 +9,6 @@
 #include "frame/region_commands.h"
 #include "keyboard/key_codes.h"
 #include "keyboard/key_input.h"
-#include "search/search.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"

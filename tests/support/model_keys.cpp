@@ -409,7 +409,7 @@ ModelReport run_model_keys(uint64_t seed, long texts, long keys_per_text, ModelM
   ModelReport report;
   Rng g(seed);
   if (!setup(&report.failure)) return report;
-  TempDir files;
+  WorkingTempDir files;
   for (long t = 0; t < texts; ++t) {
     Chars text = random_file(g, huge);
     const int width = g.between(1, 9);
@@ -435,7 +435,7 @@ std::string check_keys_against_model(const std::string& file, int tab_width, con
                                      ModelMode mode) {
   std::string failure;
   if (!setup(&failure)) return failure;
-  TempDir files;
+  WorkingTempDir files;
   size_t i = 0;
   std::string bad;
   auto next = [&](Key& k) {

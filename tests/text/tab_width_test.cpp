@@ -14,6 +14,7 @@
 #include "files/loader.h"
 #include "files/writer.h"
 #include "support/slot_check.h"
+#include "support/temp_dir.h"
 #include "support/text_build.h"
 #include "system/dos_path.h"
 #include "system/far_heap.h"
@@ -25,19 +26,12 @@ class TabWidthTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_height = 24;
-    char templ[] = "/tmp/sekira-tabs-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
   }
-  void TearDown() override {
-    free_text(0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { free_text(0); }
 
   std::string dos(const std::string& name) {
     std::string d;
-    EXPECT_EQ(host_to_dos_path((dir_ + "/" + name).c_str(), d), 0);
+    EXPECT_EQ(host_to_dos_path(dir_.host(name).c_str(), d), 0);
     return d;
   }
 
@@ -45,7 +39,7 @@ class TabWidthTest : public ::testing::Test {
   // leaves a loaded file.
   void load(const std::string& bytes, int width) {
     {
-      std::ofstream out(dir_ + "/f.txt", std::ios::binary);
+      std::ofstream out(dir_.host("f.txt"), std::ios::binary);
       out << bytes;
     }
     free_text(0);
@@ -61,11 +55,11 @@ class TabWidthTest : public ::testing::Test {
     const TextSlot& s = slots[0];
     EXPECT_EQ(write_records(out, s.first, s.line_count, s.tab_width), 0);
     EXPECT_EQ(stream_close(out), 0);
-    std::ifstream in(dir_ + "/w.txt", std::ios::binary);
+    std::ifstream in(dir_.host("w.txt"), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::string dir_;
+  TempDir dir_{"tabs"};
 };
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
-#include "search/search.h"
 #include "support/fresh_screen.h"
 #include "support/key_feed.h"
 #include "support/screen_snapshot.h"
