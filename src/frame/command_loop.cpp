@@ -265,5 +265,3 @@ void command_loop() {
     }
   }
 }
-
-void exit_command() { quit_flag = 1; }

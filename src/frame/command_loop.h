@@ -9,8 +9,6 @@ void command_loop();
 
 // Set by the exit command; noticed at the end of the pass that set it.
 extern int16_t quit_flag;
-// The system menu's exit: sets quit_flag.
-void exit_command();
 
 // Which of the nine configurable commands a control key stands for:
 // 1 lineup, 2 charleft, 3 linedown, 4 charright, 5 delchar, 6 pageup,

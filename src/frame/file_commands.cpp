@@ -135,9 +135,7 @@ int insert_read_command(int slot) {
   {
     // The records go in through the current text's history.
     AsCurrent as_current(slot);
-    insert_before_cursor(loaded_first, loaded_last, loaded_count);
-    loaded_first = loaded_last = nullptr;
-    loaded_count = 0;
+    if (insert_loaded() != 0) return 1;
   }
   return 0;
 }
@@ -150,7 +148,7 @@ int append_command(int slot) {
   if (int rc = load_behind_notice(name, s->tab_width > 0 ? s->tab_width : 1)) return rc;
   if (end_loaded_chain() != 0) return 1;
   AsCurrent as_current(slot);
-  if (append_loaded(s) != 0) return 1;
+  if (append_loaded() != 0) return 1;
   s->modified = 1;
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "dialogs/dialog_messages.h"
 #include "dialogs/menus.h"
 #include "dialogs/notice.h"
-#include "files/loader.h"
+#include "files/loaded_text.h"
 #include "files/writer.h"
 #include "frame/errors.h"
 #include "frame/file_commands.h"
@@ -108,5 +108,5 @@ void paste_region() {
   int result = load_text_file(hold_file, static_cast<int16_t>(current_tab_width()));
   if (result == 1) report_error();
   if (result != 0) return;
-  insert_before_cursor(loaded_first, loaded_last, loaded_count);
+  if (insert_loaded() != 0) report_error();
 }

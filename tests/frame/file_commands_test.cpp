@@ -231,7 +231,7 @@ TEST_F(FileCommands, InsertReadPutsTheFileBeforeTheCursorsLine) {
       {"on the window's top row below line 1", "xy.txt", 3, 3, "a$|b$|x$|y$|c$|d", 3},
       {"in the middle of the window", "xy.txt", 3, 1, "a$|b$|x$|y$|c$|d", 1},
       {"on the last line", "xy.txt", 4, 1, "a$|b$|c$|x$|y$|d", 1},
-      {"a file without a final line break runs into the cursor's line", "open.txt", 2, 1, "a$|x$|y|b$|c$|d", 1},
+      {"a file without a final line break gets one", "open.txt", 2, 1, "a$|x$|y$|b$|c$|d", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

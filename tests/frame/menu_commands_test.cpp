@@ -4,7 +4,7 @@
 #include "frame/file_commands.h"
 #include "frame/mode_commands.h"
 #include "frame/save_questions.h"
-#include "frame/shell_command.h"
+#include "frame/system_commands.h"
 #include "frame/window_commands.h"
 
 #include <gtest/gtest.h>

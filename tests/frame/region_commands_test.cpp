@@ -195,13 +195,15 @@ TEST_F(RegionCommands, HoldingTwiceReplacesTheHoldFile) {
   EXPECT_SLOT_OK(*current_slot);
 }
 
-TEST_F(RegionCommands, AnEmptyHeldRegionPastesOneEmptyRecord) {
+TEST_F(RegionCommands, AnEmptyHeldRegionPastesNothing) {
+  // The text's empty end is no line: held, it is an empty file.
   build_text(0, "a$|");
   mark(2, 2);
   ASSERT_EQ(hold_region(), 0);
   place_cursor(1, 1);
   paste_region();
-  EXPECT_EQ(render_text(*current_slot), "|a$|");
+  EXPECT_EQ(render_text(*current_slot), "a$|");
+  EXPECT_EQ(current_slot->modified, 0);
   EXPECT_SLOT_OK(*current_slot);
 }
 

@@ -1,6 +1,7 @@
-#include "frame/shell_command.h"
+#include "frame/system_commands.h"
 
 #include "config/settings.h"
+#include "frame/command_loop.h"
 #include "frame/frame_messages.h"
 #include "frame/window_commands.h"
 #include "screen/popup.h"
@@ -19,3 +20,5 @@ void shell_command() {
   draw_editor_key_labels(static_cast<uint16_t>(settings.barcolor));
   draw_all_texts();
 }
+
+void exit_command() { quit_flag = 1; }
