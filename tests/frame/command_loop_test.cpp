@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
@@ -46,20 +47,13 @@ void press(const std::vector<Press>& keys) {
 class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    window_height = 24;
-    split_display = 0;
-    text_count = 0;
+    reset_program_state();
     if (!popup_stack.base_view) {
       ASSERT_EQ(screen_setup(), 0);
     }
   }
   void TearDown() override {
-    free_text(0);
-    free_text(1);
-    text_count = 0;
-    reset_settings();
-    hold_file[0] = '\0';
+    reset_program_state();
   }
 };
 

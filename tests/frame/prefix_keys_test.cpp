@@ -11,6 +11,7 @@
 #include "frame/command_loop.h"
 #include "keyboard/key_input.h"
 #include "support/fresh_screen.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/console.h"
@@ -45,16 +46,10 @@ class PrefixKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fresh_screen());
-    window_height = 24;
-    split_display = 0;
     text_count = 1;
     console_take_bells();
   }
-  void TearDown() override {
-    free_text(0);
-    text_count = 0;
-    reset_settings();
-  }
+  void TearDown() override { reset_program_state(); }
 };
 
 // Records 4 to 6 are one line of three records.

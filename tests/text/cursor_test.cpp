@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 
@@ -26,8 +27,8 @@ const std::string kDb = "<82A0>";  // a double-byte character
 
 class CursorTest : public ::testing::Test {
  protected:
-  void SetUp() override { window_height = 24; }
-  void TearDown() override { free_text(0); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 void run_moves(const Move* moves, size_t n) {
