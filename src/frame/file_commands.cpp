@@ -62,6 +62,8 @@ bool open_notice(const NoticeAt& at, const char* text) {
   return popup_open_notice(at.x, at.y, at.width, text, settings.wincolor);
 }
 
+int16_t on_off(int16_t setting) { return setting ? 1 : 0; }
+
 // The operations on a text's cursor work on the current text.
 struct AsCurrent {
   TextSlot* saved = current_slot;
@@ -83,31 +85,9 @@ int load_command(int slot) {
   }
   // The new text is read completely before the old one goes, so that a
   // load that fails leaves the slot as it was.
-  LineRec* first;
-  LineRec* last;
-  LineNo count;
-  if (file_exists(name)) {
-    if (int rc = load_behind_notice(name, settings.tabsize)) return rc;
-    if (end_loaded_chain() != 0) return 1;
-    first = loaded_first;
-    last = loaded_last;
-    count = loaded_count;
-    loaded_first = loaded_last = nullptr;
-    loaded_count = 0;
-  } else {
-    first = last = new_line_rec();
-    if (!first) {
-      error_code = ERR_MEMORY;
-      return 1;
-    }
-    count = 1;
-  }
-  free_slot_lines(slot);
-  TextSlot* s = &slots[slot];
-  std::strcpy(s->path, name);
-  s->base_name = s->path + file_name_offset(s->path);
-  start_text(s, first, last, count, settings.tabsize, settings.insmode ? 1 : 0, settings.indmode ? 1 : 0,
-             settings.fremode ? 1 : 0);
+  const TextModes modes = {on_off(settings.insmode), on_off(settings.indmode), on_off(settings.fremode)};
+  int rc = open_text_file(slot, name, name, settings.tabsize, modes, load_behind_notice);
+  if (rc != 0) return rc == 3 ? 1 : rc;
   // Unsaved edits an earlier run left of this file, before it is shown. A
   // copy that cannot be read leaves the file as it was loaded.
   if (offer_recovery(slot) == 1) report_error();

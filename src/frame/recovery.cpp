@@ -6,9 +6,8 @@
 #include "config/settings.h"
 #include "dialogs/menus.h"
 #include "files/loaded_text.h"
-#include "files/loader.h"
-#include "frame/file_commands.h"
 #include "files/paths.h"
+#include "frame/file_commands.h"
 #include "frame/frame_messages.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
@@ -49,13 +48,14 @@ int offer_recovery(int slot) {
   if (copy.empty() || host_to_dos_path(copy.c_str(), dos_copy) != 0 || dos_copy.size() >= PATH_CAPACITY) return 0;
   if (!ask_take_copy(s, dos_copy.c_str() + file_name_offset(dos_copy.c_str()))) return 0;
 
-  if (int rc = load_behind_notice(dos_copy.c_str(), s.tab_width)) return rc;
-  if (end_loaded_chain() != 0) return 1;
-  const int16_t insert = s.insert_mode, indent = s.indent_mode, free_move = s.free_mode, tab = s.tab_width;
-  free_slot_lines(slot);
-  start_text(&s, loaded_first, loaded_last, loaded_count, tab, insert, indent, free_move);
-  loaded_first = loaded_last = nullptr;
-  loaded_count = 0;
+  // Gone meanwhile: it cannot be read.
+  if (!file_exists(dos_copy.c_str())) {
+    error_code = ERR_OPEN;
+    return 1;
+  }
+  const TextModes modes = {s.insert_mode, s.indent_mode, s.free_mode};
+  int rc = open_text_file(slot, dos_copy.c_str(), s.path, s.tab_width, modes, load_behind_notice);
+  if (rc != 0) return rc == 3 ? 1 : rc;
   s.modified = 1;
   rescue_copy_adopt(slot, copy.c_str());
   return 0;

@@ -392,7 +392,9 @@ std::string rescue_copy_find(const std::string& host_path) {
     auto newer = [](const struct timespec& a, const struct timespec& b) {
       return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
     };
-    if (exists && !newer(st.st_mtim, file.st_mtim)) continue;
+    // Written within the same tick of the clock as the file counts as newer:
+    // the copy may hold edits the file lacks.
+    if (exists && newer(file.st_mtim, st.st_mtim)) continue;
     if (best.empty() || newer(st.st_mtim, best_time)) {
       best = path;
       best_time = st.st_mtim;

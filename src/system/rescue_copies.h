@@ -60,7 +60,8 @@ void rescue_copy_adopt(int text, const char* host_name);
 
 // The copies left by earlier runs beside the host file `host_path`:
 // NAME.save and NAME.save.N, regular files (a symbolic link does not
-// count), modified after the file itself (any, when it does not exist),
+// count), modified no earlier than the file itself (any, when it does not
+// exist),
 // and none of this run's own copies. The host name of the one modified
 // last, or "" when there is none.
 std::string rescue_copy_find(const std::string& host_path);
