@@ -5,7 +5,6 @@
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
 #include "dialogs/notice.h"
-#include "files/loader.h"
 #include "frame/frame_messages.h"
 #include "system/frontend.h"
 #include "system/sjis_text.h"
@@ -129,3 +128,5 @@ int critical_error_handler(const CriticalError& error) {
 }
 
 bool headless_error_reported() { return error_reported; }
+
+void forget_reported_errors() { error_reported = false; }

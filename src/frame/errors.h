@@ -20,3 +20,5 @@ int critical_error_handler(const CriticalError& error);
 // that have none) is also named on standard error, one line each; true
 // once one has been. The run then ends with HEADLESS_ERROR_EXIT_CODE.
 bool headless_error_reported();
+// Back to none reported, as at start-up.
+void forget_reported_errors();
