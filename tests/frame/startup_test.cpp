@@ -201,6 +201,20 @@ TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
   EXPECT_EQ(dir.read("a.txt"), "x");
 }
 
+// A name with a wildcard names no one file: neither the first match nor a
+// new text of that name, whose save would make a file named so.
+TEST_F(CommandLine, NamesWithAWildcardAreRefused) {
+  dir.write("a.txt", "x");
+  for (const char* name : {"*.txt", "a?txt", "*", "new*"}) {
+    SCOPED_TRACE(name);
+    run({name});
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(text_count, 0);
+    EXPECT_EQ(captured, "\x83t\x83@\x83""C\x83\x8B " + std::string(name) +
+                            " \x82\xF0\x83\x8D\x81[\x83h\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n");
+  }
+}
+
 TEST_F(CommandLine, ALinkToAFileOpensTheFile) {
   dir.write("a.txt", "x\n");
   ASSERT_EQ(symlink("a.txt", dir.host("link").c_str()), 0);
@@ -229,6 +243,29 @@ TEST(StartupProcess, NoFileNamedEndsNormally) {
     EXPECT_EQ(r.exit_code, 0) << title_switch;
     EXPECT_EQ(r.out, "") << title_switch;
   }
+}
+
+// A working directory deeper than a path buffer: neither the file selector
+// nor a relative name may stand for another place (the drive's root).
+TEST(StartupProcess, AWorkingDirectoryTooDeepEndsTheStart) {
+  WorkingTempDir dir;
+  const std::string part(250, 'd');
+  std::string deep;
+  for (int i = 0; i < 5; ++i) {
+    deep += (i ? "/" : "") + part;
+    dir.mkdir(deep);
+  }
+  dir.write(deep + "/a.txt", "x\r\n");
+  dir.write(deep + "/keys", "<ESC>");
+  RunResult none = run_program(dir.host(deep), {"--keys=keys", "-s"});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.out, "ファイルがオープンできません\n");
+  RunResult named = run_program(dir.host(deep), {"--keys=keys", "-s", "a.txt"});
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_EQ(named.out, "ファイル a.txt をロードできません\n");
+  RunResult absolute = run_program(dir.host(deep), {"--keys=keys", "-s", dir.host("x.txt")});
+  EXPECT_EQ(absolute.exit_code, 3) << "a name from the root needs no working directory";
+  EXPECT_EQ(dir.read(deep + "/a.txt"), "x\r\n");
 }
 
 TEST(StartupProcess, FileThatCannotBeLoaded) {
