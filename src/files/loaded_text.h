@@ -1,6 +1,6 @@
 // Putting the chain of the last load (loaded_first, loaded_last,
-// loaded_count) into a text: ending it, linking it in after a text's end,
-// or giving it back (insert-read links it in with insert_before_cursor).
+// loaded_count) into a text: ending it, linking it in after a text's end
+// or in front of the cursor's line, or giving it back.
 #pragma once
 
 #include "files/loader.h"
@@ -14,8 +14,14 @@ void release_loaded_chain();
 // released).
 int end_loaded_chain();
 
-// Ends the last line of `s` with a line break and links the loaded chain
-// after it; the cursor, the window and the region stay. 0; 1 when the line
-// break needed a record that could not be had (error_code 1, the chain
+// Ends the current text's last line with a line break and links the loaded
+// chain after it; the cursor, the window and the region stay. 0; 1 when the
+// line break needed a record that could not be had (error_code 1, the chain
 // released and the text unchanged).
-int append_loaded(TextSlot* s);
+int append_loaded();
+
+// Puts the loaded chain into the current text in front of the cursor's line
+// (insert_before_cursor, which ends its last line). 0; 1 when no record
+// could be had for that line break (error_code 1, the chain released and
+// the text unchanged).
+int insert_loaded();

@@ -86,6 +86,10 @@ void report_error() {
   message(ERROR_REPORT_PLACE, texts, known ? 1 : 0);
 }
 
+void report_failure(int result) {
+  if (result == 1) report_error();
+}
+
 int critical_error_handler(const CriticalError& error) {
   return error.char_device ? device_error(error) : disk_error(error);
 }
