@@ -426,11 +426,7 @@ TEST_F(FileSelectorTest, DeepPathsAreEnteredAndWhatDoesNotFitIsRefused) {
 // never lists, or lets a name be typed, somewhere the user did not choose.
 TEST_F(FileSelectorTest, ACurrentDirectoryTooDeepIsRefused) {
   const std::string part(250, 'p');
-  std::string deep;
-  for (int i = 0; i < 5; ++i) {
-    deep += (i ? "/" : "") + part;
-    dir.mkdir(deep);
-  }
+  const std::string deep = dir.mkdirs(part, 5);
   // C: begins three levels down, so that its own current directory fits;
   // A:, the host root, holds the same directory far deeper.
   ASSERT_EQ(dos_map_drive(2, dir.host(part + "/" + part + "/" + part).c_str()), 0);

@@ -96,11 +96,7 @@ TEST_F(FullPath, TooLongIsRefusedNotCut) {
 // refused, never taken from the drive's root.
 TEST_F(FullPath, ACurrentDirectoryTooDeepIsRefusedNotTakenForTheRoot) {
   const std::string part(250, 'd');
-  std::string deep;
-  for (int i = 0; i < 5; ++i) {
-    deep += (i ? "/" : "") + part;
-    dir.mkdir(deep);
-  }
+  const std::string deep = dir.mkdirs(part, 5);
   ASSERT_EQ(chdir(dir.host(deep).c_str()), 0);
   const struct {
     const char* name;

@@ -176,7 +176,9 @@ TEST_F(CommandLine, NameTooLongForAPathIsRefused) {
 
 // Names that do not name a regular file are refused like a file that
 // cannot be loaded: opened as empty texts, their first save would write
-// over the file before the slash, or into a pipe or device.
+// over the file before the slash, or into a pipe or device. A name with a
+// wildcard names no one file: neither the first match nor a new text of
+// that name, whose save would make a file named so.
 TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
   dir.write("a.txt", "x");
   dir.mkdir("dir");
@@ -184,7 +186,7 @@ TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
   ASSERT_EQ(symlink("missing", dir.host("dangling").c_str()), 0);
   ASSERT_EQ(symlink("dir", dir.host("to-dir").c_str()), 0);
   for (const char* name : {"a.txt\\", "a.txt\\\\", "a.txt\\.", ".", "..", "dir", "dir\\", "pipe", "dangling",
-                           "to-dir", "A:\\DEV\\NULL", "A:\\"}) {
+                           "to-dir", "A:\\DEV\\NULL", "A:\\", "*.txt", "a?txt", "*", "new*"}) {
     SCOPED_TRACE(name);
     run({name});
     EXPECT_EQ(rc, 1);
@@ -193,20 +195,6 @@ TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
                             " \x82\xF0\x83\x8D\x81[\x83h\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n");
   }
   EXPECT_EQ(dir.read("a.txt"), "x");
-}
-
-// A name with a wildcard names no one file: neither the first match nor a
-// new text of that name, whose save would make a file named so.
-TEST_F(CommandLine, NamesWithAWildcardAreRefused) {
-  dir.write("a.txt", "x");
-  for (const char* name : {"*.txt", "a?txt", "*", "new*"}) {
-    SCOPED_TRACE(name);
-    run({name});
-    EXPECT_EQ(rc, 1);
-    EXPECT_EQ(text_count, 0);
-    EXPECT_EQ(captured, "\x83t\x83@\x83""C\x83\x8B " + std::string(name) +
-                            " \x82\xF0\x83\x8D\x81[\x83h\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n");
-  }
 }
 
 TEST_F(CommandLine, ALinkToAFileOpensTheFile) {
@@ -244,11 +232,7 @@ TEST(StartupProcess, NoFileNamedEndsNormally) {
 TEST(StartupProcess, AWorkingDirectoryTooDeepEndsTheStart) {
   WorkingTempDir dir;
   const std::string part(250, 'd');
-  std::string deep;
-  for (int i = 0; i < 5; ++i) {
-    deep += (i ? "/" : "") + part;
-    dir.mkdir(deep);
-  }
+  const std::string deep = dir.mkdirs(part, 5);
   dir.write(deep + "/a.txt", "x\r\n");
   dir.write(deep + "/keys", "<ESC>");
   RunResult none = run_program(dir.host(deep), {"--keys=keys", "-s"});
