@@ -5,6 +5,7 @@
 #include "frame/file_commands.h"
 #include "frame/menu_commands.h"
 #include "frame/mode_commands.h"
+#include "frame/prefix_keys.h"
 #include "frame/region_commands.h"
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
@@ -106,7 +107,8 @@ void code_key(int code) {
       case KEY_DOWN: line_down(); break;
       case KEY_HOME: text_top(); break;
       case KEY_SHIFT_HOME: text_bottom(); break;
-      default: break;  // the other shifted keys, HELP
+      case KEY_HELP: line_end(); break;  // End on a PC keyboard
+      default: break;  // the other shifted keys
     }
   }
 }
@@ -157,7 +159,10 @@ namespace {
 
 void dispatch_one_key(int byte, int ctrl) {
   if (ctrl) {
-    run_command(command_number(static_cast<int16_t>(byte)));
+    int number = command_number(static_cast<int16_t>(byte));
+    // A setting that gives Q to a command takes the prefix away.
+    if (number == 0 && byte == KEY_CTRL_Q) ctrl_q_command();
+    else run_command(number);
     return;
   }
   switch (byte) {

@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
@@ -46,20 +47,13 @@ void press(const std::vector<Press>& keys) {
 class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    window_height = 24;
-    split_display = 0;
-    text_count = 0;
+    reset_program_state();
     if (!popup_stack.base_view) {
       ASSERT_EQ(screen_setup(), 0);
     }
   }
   void TearDown() override {
-    free_text(0);
-    free_text(1);
-    text_count = 0;
-    reset_settings();
-    hold_file[0] = '\0';
+    reset_program_state();
   }
 };
 
@@ -159,8 +153,8 @@ TEST_F(CommandLoopTest, ProgrammedKeys) {
       {"HOME goes to the top", many, 30, 1, {code(0x3D)}, many, 1, 1, 0},
       {"SHIFT+HOME goes to the bottom", many, 3, 1, {code(0x3F)}, many, 61, 1, 0},
       {"SHIFT+HOME then HOME", many, 3, 1, {code(0x3F), code(0x3D)}, many, 1, 1, 0},
-      {"F7, shifted keys, HELP do nothing", "abc$|", 1, 2, {code(0x27), code(0x2B), code(0x34), code(0x3E)},
-       "abc$|", 1, 2, 0},
+      {"F7 and shifted keys do nothing", "abc$|", 1, 2, {code(0x27), code(0x2B), code(0x34)}, "abc$|", 1, 2, 0},
+      {"HELP goes to the end of the line", "abc$|", 1, 2, {code(0x3E)}, "abc$|", 1, 4, 0},
       {"F6 and F8 to F10 without their commands do nothing", "abc$|", 1, 2,
        {code(0x26), code(0x28), code(0x29), code(0x2A)}, "abc$|", 1, 2, 0},
   };

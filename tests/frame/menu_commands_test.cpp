@@ -19,6 +19,7 @@
 
 #include "config/settings.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/temp_dir.h"
@@ -132,13 +133,10 @@ void expect_keys_used() {
 class MenuCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
+    reset_program_state();
     set_stdout_sink(console_write);
     console_reset();
     ASSERT_EQ(screen_setup(), 0);
-    clear_slot(0);
-    clear_slot(1);
-    text_count = 0;
     split_display = 1;
     ASSERT_EQ(host_to_dos_path(dir_.path.c_str(), dos_dir_), 0);
     console_take_bells();
@@ -151,8 +149,7 @@ class MenuCommands : public ::testing::Test {
 
   void TearDown() override {
     set_env("COMSPEC", had_comspec_ ? old_comspec_.c_str() : nullptr);
-    for (int i = 0; i < SLOT_COUNT; ++i) free_slot_lines(i);
-    text_count = 0;
+    reset_program_state();
     screen_restore();
     set_stdout_sink(nullptr);
   }

@@ -18,6 +18,7 @@
 #include "frame/errors.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/critical.h"
@@ -37,13 +38,10 @@ class Rescue : public ::testing::Test {
   void SetUp() override {
     dir.mkdir("tmp");
     setenv("TMPDIR", dir.host("tmp").c_str(), 1);
-    text_count = 0;
-    hold_file[0] = '\0';
+    reset_program_state();
   }
   void TearDown() override {
-    for (int i = 0; i < SLOT_COUNT; ++i) free_text(i);
-    text_count = 0;
-    hold_file[0] = '\0';
+    reset_program_state();
     if (popup_stack.base_view) screen_restore();
     set_critical_handler(nullptr);
   }

@@ -14,6 +14,7 @@
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen_util.h"
+#include "support/program_state.h"
 #include "text/text_store.h"
 
 namespace {
@@ -53,19 +54,15 @@ LineRec* record(int i, LineNo n) {
 class TextWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
+    reset_program_state();
     ASSERT_EQ(screen_setup(), 0);
     fill_planes(0x002E, 0x0001);
     text_count = 1;
     split_display = 1;
-    window_height = 24;
   }
   void TearDown() override {
     screen_restore();
-    for (int i = 0; i < SLOT_COUNT; ++i)
-      if (slots[i].first) free_slot_lines(i);
-    text_count = 0;
-    reset_settings();
+    reset_program_state();
   }
 };
 

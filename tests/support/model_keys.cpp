@@ -16,6 +16,7 @@
 #include "frame/command_loop.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "text/cursor.h"
@@ -397,9 +398,7 @@ bool setup(std::string* failure) {
     *failure = "no screen";
     return false;
   }
-  reset_settings();
-  split_display = 0;
-  window_height = 24;
+  reset_program_state();
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
@@ -17,8 +18,8 @@ namespace {
 
 class RegionsTest : public ::testing::Test {
  protected:
-  void SetUp() override { window_height = 24; }
-  void TearDown() override { free_text(0); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 // "l1$|l2$|...|lN$|" : N numbered lines and the empty last record.

@@ -13,6 +13,7 @@
 
 #include "files/loader.h"
 #include "files/writer.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/temp_dir.h"
 #include "support/text_build.h"
@@ -24,10 +25,8 @@ namespace {
 
 class TabWidthTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    window_height = 24;
-  }
-  void TearDown() override { free_text(0); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 
   std::string dos(const std::string& name) {
     std::string d;
