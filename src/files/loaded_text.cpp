@@ -1,5 +1,8 @@
 #include "files/loaded_text.h"
 
+#include <cstdio>
+
+#include "files/paths.h"
 #include "text/editing.h"
 #include "text/regions.h"
 
@@ -51,4 +54,36 @@ int insert_loaded() {
   const int rc = insert_before_cursor(loaded_first, loaded_last, loaded_count);
   forget_loaded_chain();
   return rc;
+}
+
+void set_text_path(TextSlot* s, const char* path) {
+  if (s->path != path) std::snprintf(s->path, sizeof s->path, "%s", path);
+  s->base_name = s->path + file_name_offset(s->path);
+}
+
+int open_text_file(int slot, const char* name, const char* path, int16_t tab_width, TextModes modes,
+                   TextLoader load) {
+  LineRec* first;
+  LineRec* last;
+  LineNo count;
+  if (file_exists(name)) {
+    if (int rc = load(name, tab_width)) return rc;
+    if (end_loaded_chain() != 0) return 3;
+    first = loaded_first;
+    last = loaded_last;
+    count = loaded_count;
+    forget_loaded_chain();
+  } else {
+    first = last = new_line_rec();
+    if (!first) {
+      error_code = ERR_MEMORY;
+      return 3;
+    }
+    count = 1;
+  }
+  free_slot_lines(slot);
+  TextSlot* s = &slots[slot];
+  set_text_path(s, path);
+  start_text(s, first, last, count, tab_width, modes.insert_mode, modes.indent_mode, modes.free_mode);
+  return 0;
 }

@@ -69,6 +69,8 @@ int load_behind_notice(const char* name, int16_t tab_width) {
   return rc;
 }
 
+int16_t on_off(int16_t setting) { return setting ? 1 : 0; }
+
 // The operations on a text's cursor work on the current text.
 struct AsCurrent {
   TextSlot* saved = current_slot;
@@ -90,32 +92,9 @@ int load_command(int slot) {
   }
   // The new text is read completely before the old one goes, so that a
   // load that fails leaves the slot as it was.
-  LineRec* first;
-  LineRec* last;
-  LineNo count;
-  if (file_exists(name)) {
-    if (int rc = load_behind_notice(name, settings.tabsize)) return rc;
-    if (end_loaded_chain() != 0) return 1;
-    first = loaded_first;
-    last = loaded_last;
-    count = loaded_count;
-    loaded_first = loaded_last = nullptr;
-    loaded_count = 0;
-  } else {
-    first = last = new_line_rec();
-    if (!first) {
-      error_code = ERR_MEMORY;
-      return 1;
-    }
-    count = 1;
-  }
-  free_slot_lines(slot);
-  TextSlot* s = &slots[slot];
-  std::strcpy(s->path, name);
-  s->base_name = s->path + file_name_offset(s->path);
-  start_text(s, first, last, count, settings.tabsize, settings.insmode ? 1 : 0, settings.indmode ? 1 : 0,
-             settings.fremode ? 1 : 0);
-  return 0;
+  const TextModes modes = {on_off(settings.insmode), on_off(settings.indmode), on_off(settings.fremode)};
+  int rc = open_text_file(slot, name, name, settings.tabsize, modes, load_behind_notice);
+  return rc == 3 ? 1 : rc;
 }
 
 int save_records_as(LineRec* first, LineNo count, int16_t tab_width) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "files/loaded_text.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "support/program_state.h"
@@ -419,8 +420,7 @@ TEST_F(CommandLoopTest, StatusMarksFollowTheTextsState) {
     dir.write("a.txt", "abc\r\n");
     if (c.count == 2) build_text(1, "two$|", 4);
     build_text(0, "abc$|");
-    std::strcpy(slots[0].path, dir.dos("a.txt").c_str());
-    slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+    set_text_path(&slots[0], dir.dos("a.txt").c_str());
     text_count = c.count;
     split_display = c.split;
     start_snapshots();

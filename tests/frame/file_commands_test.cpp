@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "files/loaded_text.h"
 #include "frame/menu_commands.h"
 #include "frame/window_commands.h"
 #include "keyboard/key_input.h"
@@ -62,8 +63,7 @@ class FileCommands : public ::testing::Test {
   // A text of `desc` in slot 0 that belongs to C:\orig.txt.
   void text(const std::string& desc) {
     build_text(0, desc);
-    std::strcpy(slots[0].path, "C:\\orig.txt");
-    slots[0].base_name = slots[0].path + 3;
+    set_text_path(&slots[0], "C:\\orig.txt");
     text_count = 1;
   }
 

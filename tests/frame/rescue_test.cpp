@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "files/loaded_text.h"
 #include "frame/command_loop.h"
 #include "files/writer.h"
 #include "frame/errors.h"
@@ -49,8 +50,7 @@ class Rescue : public ::testing::Test {
   // Slot `slot` holds `desc` as the text of the host file `rel`.
   void text(int slot, const std::string& desc, const std::string& rel, int modified, int tab_width = 8) {
     build_text(slot, desc, tab_width);
-    std::snprintf(slots[slot].path, PATH_CAPACITY, "%s", dir.dos(rel).c_str());
-    slots[slot].base_name = std::strrchr(slots[slot].path, '\\') + 1;
+    set_text_path(&slots[slot], dir.dos(rel).c_str());
     slots[slot].modified = static_cast<int16_t>(modified);
     if (slot + 1 > text_count) text_count = static_cast<int16_t>(slot + 1);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "files/loaded_text.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen_util.h"
@@ -41,8 +42,7 @@ void make_text(int i, const std::vector<std::string>& records, const char* path 
   s.top_line = s.cursor_line = 1;
   s.cursor_column = s.left_column = 1;
   s.tab_width = 8;
-  std::strcpy(s.path, path);
-  s.base_name = std::strrchr(s.path, '\\') + 1;
+  set_text_path(&s, path);
 }
 
 LineRec* record(int i, LineNo n) {
@@ -347,8 +347,7 @@ TEST_F(TextWindowTest, FileNameIsCutAfterThirteenCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::strcpy(slots[0].path, c.path);
-    slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+    set_text_path(&slots[0], c.path);
     status_frame(0);
     status_file_name(0);
     EXPECT_EQ(row_text(0, 66, 14), c.shown + "]");

@@ -280,12 +280,7 @@ void apply(const Key& k, ModelMode mode, const TextSlot& s, Chars& text, long& c
 
 // Loads the file into slot 0 as the command line does; false on failure.
 bool load_slot(const std::string& dos_name, int width) {
-  free_text(0);
-  if (load_text_file(dos_name.c_str(), static_cast<int16_t>(width)) != 0) return false;
-  if (!take_loaded_text(0, width)) return false;
-  TextSlot& s = slots[0];
-  std::strcpy(s.path, dos_name.c_str());
-  s.base_name = s.path;
+  if (!open_test_text(0, dos_name, width)) return false;
   text_count = 1;
   return true;
 }

@@ -42,8 +42,7 @@ class TabWidthTest : public ::testing::Test {
       out << bytes;
     }
     free_text(0);
-    ASSERT_EQ(load_text_file(dos("f.txt").c_str(), static_cast<int16_t>(width)), 0);
-    ASSERT_TRUE(take_loaded_text(0, width));
+    ASSERT_TRUE(open_test_text(0, dos("f.txt"), width));
   }
 
   // The bytes the writer gives for slot 0.
