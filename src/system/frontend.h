@@ -61,7 +61,8 @@ enum KeyEventKind {
 struct KeyEvent {
   int kind;
   int value;
-  bool ctrl;  // the byte was typed with CTRL held
+  bool ctrl;            // the byte was typed with CTRL held
+  bool pasted = false;  // KEY_BYTE: part of text the terminal pasted
 };
 
 int frontend_start();
@@ -90,6 +91,9 @@ long long frontend_clock_ms();
 void frontend_wait_point();
 // The bell (nothing headless).
 void frontend_beep();
+// The next key waiting is a byte of the paste whose bytes are being read
+// (the terminal hands a paste over whole, so it knows).
+bool frontend_paste_pending();
 
 using KeysExhaustedHandler = void (*)();
 void set_keys_exhausted_handler(KeysExhaustedHandler handler);

@@ -20,6 +20,8 @@ void terminal_stop();
 KeyEvent terminal_next_key(int timeout_ms);
 void terminal_flush_frame();
 void terminal_beep();
+// The next key waiting is a byte of the paste being read.
+bool terminal_paste_pending();
 
 // The renderer, apart from the terminal, for tests and benchmarks: the
 // bytes that bring a terminal showing the last frame to the planes' state.
