@@ -73,18 +73,27 @@ LineNo rows_needed(const std::string& bytes, int w, bool text_end) {
   return count;
 }
 
-void lay_out_line(const std::string& bytes, int w, bool text_end, std::vector<Row>* rows) {
+void lay_out_line(const std::string& bytes, int w, bool text_end, std::vector<Row>* rows,
+                  std::vector<std::size_t>* starts) {
+  // A row holds at most ROW_WIDTH bytes of the line.
   rows->clear();
+  rows->reserve(bytes.size() / ROW_WIDTH + 2);
+  if (starts) {
+    starts->clear();
+    starts->reserve(bytes.size() / ROW_WIDTH + 2);
+  }
   std::size_t pos = 0;
   Row row;
   bool more;
   do {
+    if (starts) starts->push_back(pos);
     more = lay_out_row(bytes, &pos, w, &row);
     rows->push_back(row);
   } while (more);
   if (text_end && rows->back().length == ROW_WIDTH) {
     rows->back().continued = true;
     rows->push_back(empty_row());
+    if (starts) starts->push_back(pos);
   }
 }
 
