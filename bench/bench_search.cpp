@@ -217,7 +217,8 @@ BENCHMARK(BM_ReplaceAllShortOfMemoryInOneLongLine)
     ->Args({21000, 4000000})
     ->Args({5000000, 16000000})
     ->Args({5000000, 64000000})
-    ->Args({5000000, 160000000})->Args({5000000, 400000000});
+    ->Args({5000000, 128000000})
+    ->Args({5000000, 400000000});
 
 }  // namespace
 

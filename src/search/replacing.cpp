@@ -431,18 +431,40 @@ int replace_along_line(const char* s, int n, const char* replacement, int m, Tex
   lay_out_line(out, w, text_end, &rows, &starts);
   const bool all_fit = !too_long && fit(static_cast<LineNo>(rows.size()));
   if (!all_fit) {
-    // Halving between a number of replacements that fits (none does) and
-    // one that does not.
+    // Between a number of replacements that fits (none does) and one that
+    // does not, by the rows gained beyond the spare records (`over`). They
+    // grow about evenly with the replacements, so each try goes where they
+    // would reach the spare ones if they did; a try that does not halve
+    // the range is followed by one that does. Beyond `made` the line's
+    // bytes alone tell that it is too long.
     long fits = 0;
-    long too_many = too_long ? made + 1 : made;
+    long too_many = made;
+    const auto spare_rows = static_cast<long long>(spare);
+    long long over_fits = -spare_rows;
+    long long over_too_many = static_cast<long long>(rows.size()) - old_rows - spare_rows;
+    if (too_long) {
+      too_many = made + 1;
+      over_too_many = std::max(1LL, static_cast<long long>(most_bytes / ROW_WIDTH) + 1 - old_rows - spare_rows);
+    }
+    bool halve = false;
     while (too_many - fits > 1) {
-      const long k = fits + (too_many - fits) / 2;
+      const long range = too_many - fits;
+      long k = fits + range / 2;
+      if (!halve) {
+        const double share = static_cast<double>(-over_fits) / static_cast<double>(over_too_many - over_fits);
+        k = std::clamp(fits + static_cast<long>(share * static_cast<double>(range)), fits + 1, too_many - 1);
+      }
       const std::size_t row = rest_with_first(scratch, k);
-      if (fit(static_cast<LineNo>(row) + rows_needed(scratch->trial, w, text_end))) {
+      const long long over =
+          static_cast<long long>(row) + rows_needed(scratch->trial, w, text_end) - old_rows - spare_rows;
+      if (over <= 0) {
         fits = k;
+        over_fits = over;
       } else {
         too_many = k;
+        over_too_many = over;
       }
+      halve = !halve && 2 * (too_many - fits) > range;
     }
     if (fits == 0) {
       error_code = ERR_MEMORY;
