@@ -3,10 +3,15 @@
 #include "config/settings.h"
 #include "frame/errors.h"
 #include "frame/file_commands.h"
+#include "frame/kept_copies.h"
 #include "frame/menu_commands.h"
+#include "frame/mode_commands.h"
+#include "frame/prefix_keys.h"
+#include "frame/recovery.h"
 #include "frame/region_commands.h"
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
+#include "frame/search_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -105,9 +110,21 @@ void code_key(int code) {
       case KEY_DOWN: line_down(); break;
       case KEY_HOME: text_top(); break;
       case KEY_SHIFT_HOME: text_bottom(); break;
-      default: break;  // the other shifted keys, HELP
+      case KEY_HELP: line_end(); break;  // End on a PC keyboard
+      case KEY_SHIFT_F3: search_again_command(); break;
+      default: break;  // the other shifted keys
     }
   }
+}
+
+// The status marks follow the modified flag (undo and saves included), the
+// tab width and which text is current, whatever command changed them.
+void draw_status_marks() {
+  if (!split_display) {
+    status_marks(current_text);
+    return;
+  }
+  for (int i = 0; i < text_count; ++i) status_marks(i);
 }
 
 int window_row_of_cursor() {
@@ -146,7 +163,10 @@ namespace {
 
 void dispatch_one_key(int byte, int ctrl) {
   if (ctrl) {
-    run_command(command_number(static_cast<int16_t>(byte)));
+    int number = command_number(static_cast<int16_t>(byte));
+    // A setting that gives Q to a command takes the prefix away.
+    if (number == 0 && byte == KEY_CTRL_Q) ctrl_q_command();
+    else run_command(number);
     return;
   }
   switch (byte) {
@@ -213,6 +233,12 @@ void dispatch_key(int byte, int ctrl) {
 void command_loop() {
   // From here on the texts hold the user's edits.
   set_hangup_handler(rescue_modified_texts);
+  keep_copies_while_editing();
+  // The texts named on the command line, before they are shown.
+  for (int i = 0; i < text_count; ++i) {
+    int rc = offer_recovery(i);
+    if (rc == 1) report_error();
+  }
   if (text_count == 0) {
     int rc = load_command(0);
     if (rc == 1) report_error();
@@ -229,6 +255,7 @@ void command_loop() {
   quit_flag = 0;
   for (;;) {
     status_position(current_text);
+    draw_status_marks();
     draw_text_window(current_text);
     const TextSlot* s = current_slot;
     cursor_goto(s->cursor_column - s->left_column, window_row_of_cursor());
@@ -238,6 +265,10 @@ void command_loop() {
     // No more keys: the host has closed the input.
     if (byte < 0) return;
     dispatch_key(byte, ctrl_held());
-    if (quit_flag && offer_saves_before_leaving()) return;
+    if (quit_flag && offer_saves_before_leaving()) {
+      // Every text was saved or left by the user's choice.
+      drop_all_copies();
+      return;
+    }
   }
 }

@@ -23,6 +23,11 @@ constexpr char MSG_NO_PRINTER[] = "PRINT.SYS がありません。";
 // "テキスト : " NAME " が修正されています。セーブしますか？".
 constexpr char MSG_SAVE_QUESTION_HEAD[] = "テキスト : ";
 constexpr char MSG_SAVE_QUESTION_TAIL[] = " が修正されています。セーブしますか？";
+// The question when a text opened has a copy left by an earlier run:
+// "テキスト : " NAME " に控えがあります。" / COPY " を読み込みますか？".
+constexpr char MSG_RECOVERY_HEAD[] = "テキスト : ";
+constexpr char MSG_RECOVERY_MIDDLE[] = " に控えがあります。\n";
+constexpr char MSG_RECOVERY_TAIL[] = " を読み込みますか？";
 // Shown while a text is written.
 constexpr char MSG_WRITING[] = "書き込み中";
 
@@ -93,3 +98,6 @@ constexpr const char* MSG_REGION_ITEMS[] = {
 // The mode menu's tab width command.
 constexpr char MSG_NEW_TAB_WIDTH[] = "新しいタブの桁数を入力してください";
 constexpr char MSG_CONVERTING[] = "変換中";
+
+// Going to a line by its number.
+constexpr char MSG_GOTO_LINE[] = "移動先の行番号を入力してください";

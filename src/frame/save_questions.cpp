@@ -2,7 +2,7 @@
 
 #include "config/settings.h"
 #include "dialogs/menus.h"
-#include "files/writer.h"
+#include "frame/file_commands.h"
 #include "frame/frame_messages.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
@@ -26,9 +26,7 @@ int ask_save_if_modified(int slot) {
   if (answer < 0) return SAVE_QUESTION_CANCELLED;
   if (answer != 1) return 0;
 
-  bool notice = popup_open_notice(35, 13, 10, MSG_WRITING, settings.wincolor);
-  int result = save_text_file(s->first, s->line_count, s->path, s->tab_width);
-  if (notice) popup_close_framed();
+  int result = save_under_notice(s->first, s->line_count, s->path, s->tab_width);
   if (result == 0) s->modified = 0;
   return result;
 }

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "support/program_copy.h"
+#include "support/program_state.h"
 #include "system/host_fixture.h"
 #include "system/locale_text.h"
 #include "system/std_output.h"
@@ -189,7 +190,7 @@ class ConfigFromEnvironment : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("SEKIRA");
-    reset_settings();
+    reset_program_state();
   }
   int16_t tab_after_reading() {
     reset_settings();

@@ -59,7 +59,6 @@ class FileSelectorTest : public ::testing::Test {
     ASSERT_EQ(dos_map_drive(2, dir.path.c_str()), 0);
     before = copy_planes();
     start_snapshots();
-    error_code = 0;
   }
   void TearDown() override {
     stop_snapshots();

@@ -22,6 +22,7 @@
 
 #include "files/loader.h"
 #include "files/writer.h"
+#include "support/program_state.h"
 #include "support/text_build.h"
 #include "system/critical.h"
 #include "system/host_fault.h"
@@ -104,7 +105,7 @@ class SafeSave : public ::testing::Test {
   void TearDown() override {
     host_fault_clear();
     set_critical_handler(nullptr);
-    free_text(0);
+    reset_program_state();
   }
   // Saves the text `desc` as `name` (relative to the directory, DOS form).
   int save(const std::string& desc, const std::string& name) {

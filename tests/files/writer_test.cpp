@@ -20,6 +20,7 @@
 
 #include "files/loaded_text.h"
 #include "files/loader.h"
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 #include "system/critical.h"
 #include "system/dos_path.h"
@@ -83,9 +84,8 @@ void build(Chain& c, const std::vector<Rec>& layout) {
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    reset_program_state();
     ASSERT_EQ(dos_map_drive(3, dir.c_str()), 0);  // D:
-    error_code = 0;
-    critical_error_flag = 0;
     old_umask = umask(022);
   }
   void TearDown() override {
@@ -541,8 +541,7 @@ class PrintTest : public ::testing::Test {
   void SetUp() override {
     out = dir + "/printer";
     sys_printer_set_target(out.c_str());
-    error_code = 0;
-    critical_error_flag = 0;
+    reset_program_state();
   }
   void TearDown() override {
     sys_printer_set_target(nullptr);

@@ -18,6 +18,7 @@
 #include "frame/tab_width_command.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
@@ -46,27 +47,15 @@ std::vector<std::string> hold_files(const std::string& dir) {
 class RegionCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    window_height = 24;
-    split_display = 0;
+    reset_program_state();
     if (!popup_stack.base_view) {
       ASSERT_EQ(screen_setup(), 0);
     }
-    hold_file[0] = '\0';
     console_take_bells();
   }
   void TearDown() override {
     sys_clear_key_queue();
-    if (hold_file[0]) {
-      std::string name = hold_file;
-      hold_file[0] = '\0';
-      unlink(dir_.host(name.substr(name.rfind('\\') + 1)).c_str());
-    }
-    free_text(0);
-    free_text(1);
-    text_count = 0;
-    current_text = 0;
-    current_slot = &slots[0];
+    reset_program_state();
   }
 
   void mark(LineNo a, LineNo b) {
@@ -195,13 +184,15 @@ TEST_F(RegionCommands, HoldingTwiceReplacesTheHoldFile) {
   EXPECT_SLOT_OK(*current_slot);
 }
 
-TEST_F(RegionCommands, AnEmptyHeldRegionPastesOneEmptyRecord) {
+TEST_F(RegionCommands, AnEmptyHeldRegionPastesNothing) {
+  // The text's empty end is no line: held, it is an empty file.
   build_text(0, "a$|");
   mark(2, 2);
   ASSERT_EQ(hold_region(), 0);
   place_cursor(1, 1);
   paste_region();
-  EXPECT_EQ(render_text(*current_slot), "|a$|");
+  EXPECT_EQ(render_text(*current_slot), "a$|");
+  EXPECT_EQ(current_slot->modified, 0);
   EXPECT_SLOT_OK(*current_slot);
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "support/program_copy.h"
+#include "support/program_state.h"
 #include "support/text_build.h"
 #include "system/host_fixture.h"
 #include "system/std_output.h"
@@ -23,16 +24,9 @@ class CommandLine : public ::testing::Test {
   WorkingTempDir dir;
   int rc = -1;
   void SetUp() override {
-    reset_settings();
-    clear_slot(0);
-    clear_slot(1);
-    text_count = 0;
+    reset_program_state();
   }
-  void TearDown() override {
-    for (int i = 0; i < text_count; ++i) free_slot_lines(i);
-    text_count = 0;
-    reset_settings();
-  }
+  void TearDown() override { reset_program_state(); }
   void run(std::vector<const char*> words) {
     captured.clear();
     set_stdout_sink(capture);

@@ -34,8 +34,7 @@ struct Drive : WorkingTempDir {
 // Loads file bytes into slot 0 as the editor does.
 void load_bytes(const Drive& d, const std::string& bytes, int tab_width = 8) {
   d.write("IN.TXT", bytes);
-  ASSERT_EQ(load_text_file("D:\\IN.TXT", static_cast<int16_t>(tab_width)), 0);
-  ASSERT_TRUE(take_loaded_text(0, tab_width));
+  ASSERT_TRUE(open_test_text(0, "D:\\IN.TXT", tab_width));
 }
 
 std::string saved_bytes(const Drive& d) {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/program_state.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
 #include "system/sjis_text.h"
@@ -25,16 +26,13 @@ inline const std::string ji = "\x8E\x9A";
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_height = 24;
+    reset_program_state();
     split_display = 1;
-    text_count = 0;
-    error_code = 0;
     saved_budget = far_heap_budget();
   }
   void TearDown() override {
     set_far_heap_budget(saved_budget);
-    free_text(0);
-    text_count = 0;
+    reset_program_state();
   }
   unsigned long long saved_budget = 0;
 };

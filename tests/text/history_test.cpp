@@ -18,6 +18,7 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "search/replacing.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/temp_dir.h"
 #include "support/text_build.h"
@@ -36,19 +37,10 @@ class History : public ::testing::Test {
     if (!popup_stack.base_view) {
       ASSERT_EQ(screen_setup(), 0);
     }
-    reset_settings();
-    history_enabled = true;
-    set_history_limit(DEFAULT_HISTORY_LIMIT);
-    window_height = 24;
-    split_display = 0;
-    hold_file[0] = '\0';
+    reset_program_state();
   }
   void TearDown() override {
-    if (hold_file[0]) hold_file_delete(hold_file);
-    hold_file[0] = '\0';
-    free_text(0);
-    free_text(1);
-    set_history_limit(DEFAULT_HISTORY_LIMIT);
+    reset_program_state();
     EXPECT_TRUE(dir_.empty()) << "a file left in " << dir_.path;
   }
   // The hold file goes into a directory of the test's own.

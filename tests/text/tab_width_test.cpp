@@ -13,6 +13,7 @@
 
 #include "files/loader.h"
 #include "files/writer.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/temp_dir.h"
 #include "support/text_build.h"
@@ -24,10 +25,8 @@ namespace {
 
 class TabWidthTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    window_height = 24;
-  }
-  void TearDown() override { free_text(0); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 
   std::string dos(const std::string& name) {
     std::string d;
@@ -43,8 +42,7 @@ class TabWidthTest : public ::testing::Test {
       out << bytes;
     }
     free_text(0);
-    ASSERT_EQ(load_text_file(dos("f.txt").c_str(), static_cast<int16_t>(width)), 0);
-    ASSERT_TRUE(take_loaded_text(0, width));
+    ASSERT_TRUE(open_test_text(0, dos("f.txt"), width));
   }
 
   // The bytes the writer gives for slot 0.
