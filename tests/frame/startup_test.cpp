@@ -176,7 +176,9 @@ TEST_F(CommandLine, NameTooLongForAPathIsRefused) {
 
 // Names that do not name a regular file are refused like a file that
 // cannot be loaded: opened as empty texts, their first save would write
-// over the file before the slash, or into a pipe or device.
+// over the file before the slash, or into a pipe or device. A name with a
+// wildcard names no one file: neither the first match nor a new text of
+// that name, whose save would make a file named so.
 TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
   dir.write("a.txt", "x");
   dir.mkdir("dir");
@@ -184,7 +186,7 @@ TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
   ASSERT_EQ(symlink("missing", dir.host("dangling").c_str()), 0);
   ASSERT_EQ(symlink("dir", dir.host("to-dir").c_str()), 0);
   for (const char* name : {"a.txt\\", "a.txt\\\\", "a.txt\\.", ".", "..", "dir", "dir\\", "pipe", "dangling",
-                           "to-dir", "A:\\DEV\\NULL", "A:\\"}) {
+                           "to-dir", "A:\\DEV\\NULL", "A:\\", "*.txt", "a?txt", "*", "new*"}) {
     SCOPED_TRACE(name);
     run({name});
     EXPECT_EQ(rc, 1);
@@ -223,6 +225,25 @@ TEST(StartupProcess, NoFileNamedEndsNormally) {
     EXPECT_EQ(r.exit_code, 0) << title_switch;
     EXPECT_EQ(r.out, "") << title_switch;
   }
+}
+
+// A working directory deeper than a path buffer: neither the file selector
+// nor a relative name may stand for another place (the drive's root).
+TEST(StartupProcess, AWorkingDirectoryTooDeepEndsTheStart) {
+  WorkingTempDir dir;
+  const std::string part(250, 'd');
+  const std::string deep = dir.mkdirs(part, 5);
+  dir.write(deep + "/a.txt", "x\r\n");
+  dir.write(deep + "/keys", "<ESC>");
+  RunResult none = run_program(dir.host(deep), {"--keys=keys", "-s"});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.out, "ファイルがオープンできません\n");
+  RunResult named = run_program(dir.host(deep), {"--keys=keys", "-s", "a.txt"});
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_EQ(named.out, "ファイル a.txt をロードできません\n");
+  RunResult absolute = run_program(dir.host(deep), {"--keys=keys", "-s", dir.host("x.txt")});
+  EXPECT_EQ(absolute.exit_code, 3) << "a name from the root needs no working directory";
+  EXPECT_EQ(dir.read(deep + "/a.txt"), "x\r\n");
 }
 
 TEST(StartupProcess, FileThatCannotBeLoaded) {
@@ -300,3 +321,34 @@ TEST(StartupProcess, NamesOfNoRegularFileEndTheStart) {
 }
 
 }  // namespace
+
+// A headless run tells the script that ran it of every error a command
+// reported: one line each on standard error and an exit code of its own,
+// whether the keys ran out or the exit command ended it.
+TEST(StartupProcess, HeadlessExitCodeAfterAReportedError) {
+  WorkingTempDir dir;
+  dir.write("a.txt", "x\r\n");
+  const std::string no_dir = "missing/b.txt";  // its save cannot open the file
+  const struct {
+    const char* what;
+    std::string file, keys;
+    int rc;
+    std::string err;
+  } cases[] = {
+      {"the keys run out", "a.txt", "abc", 3, ""},
+      {"the exit command", "a.txt", "abc<F5>EN", 0, ""},
+      {"a save that works", "a.txt", "abc<F2>SY", 3, ""},
+      {"a failed save", no_dir, "abc<F2>SY ", 4, "sekira: ファイルがオープンできません\n"},
+      {"a failed save, then the exit command", no_dir, "abc<F2>SY <F5>EN", 4, "sekira: ファイルがオープンできません\n"},
+      {"two failed saves", no_dir, "abc<F2>SY <F2>SY ", 4,
+       "sekira: ファイルがオープンできません\nsekira: ファイルがオープンできません\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("keys", c.keys);
+    RunResult r = run_program(dir.path, {"--keys=keys", "-s", c.file});
+    EXPECT_EQ(r.exit_code, c.rc);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(dir.read("a.txt"), "abcx\r\n");
+}
