@@ -57,6 +57,14 @@ bool frontend_owns_screen();
 
 // The next key, waiting for it. A frame is sent first (terminal).
 KeyEvent frontend_next_key();
+// The same, but KEY_TIMEOUT when no key came within `timeout_ms` (-1:
+// wait as long as it takes; 0: only a key already there). Headless runs
+// have no clock: there the wait times out once --copy-keys=N keys were
+// read since the last time-out, and never without that option.
+KeyEvent frontend_next_key_within(int timeout_ms);
+// Milliseconds on a clock that only goes forward (terminal; always 0
+// headless).
+long long frontend_clock_ms();
 // Sends what changed on the screen now (terminal; nothing headless): for a
 // window that must be seen before a long operation ("writing...") although
 // no key is read in between.

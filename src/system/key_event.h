@@ -10,6 +10,7 @@ enum KeyEventKind {
   KEY_NONE,      // no front end was started: there is no input at all
   KEY_HANGUP,    // terminal: value the signal noted (SIGHUP, SIGTERM), 0
                  // for the end of the input; taken by the front end itself
+  KEY_TIMEOUT,   // frontend_next_key_within: no key came in time
 };
 
 struct KeyEvent {
