@@ -41,6 +41,9 @@
 #include "system/key_event.h"
 
 constexpr int KEYS_EXHAUSTED_EXIT_CODE = 3;
+// Headless: the run's end, by the exit command or the keys running out,
+// after a command reported an error, so that a script can tell.
+constexpr int HEADLESS_ERROR_EXIT_CODE = 4;
 // The end of the terminal's input counts as a hangup: the code a shell
 // gives a program that a SIGHUP ended (128 + 1).
 constexpr int END_OF_INPUT_EXIT_CODE = 129;
