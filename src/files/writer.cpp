@@ -5,6 +5,7 @@
 #include "files/byte_scan.h"
 #include "files/loader.h"
 #include "files/paths.h"
+#include "system/critical.h"
 #include "system/limits.h"
 #include "system/printer.h"
 #include "system/text_stream.h"

@@ -9,6 +9,7 @@
 #include "frame/region_commands.h"
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
+#include "frame/search_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -108,6 +109,7 @@ void code_key(int code) {
       case KEY_HOME: text_top(); break;
       case KEY_SHIFT_HOME: text_bottom(); break;
       case KEY_HELP: line_end(); break;  // End on a PC keyboard
+      case KEY_SHIFT_F3: search_again_command(); break;
       default: break;  // the other shifted keys
     }
   }

@@ -1,6 +1,5 @@
 #include "frame/rescue.h"
 
-#include "files/loader.h"
 #include "files/writer.h"
 #include "screen/popup.h"
 #include "system/critical.h"

@@ -6,6 +6,7 @@
 #include "files/loader.h"
 #include "frame/command_loop.h"
 #include "search/finding.h"
+#include "system/critical.h"
 #include "system/hold_file.h"
 #include "system/host_options.h"
 #include "text/history.h"
@@ -33,13 +34,14 @@ void reset_program_state() {
   // files/loader.h: the last loaded chain belongs to whoever took it over.
   loaded_first = loaded_last = nullptr;
   loaded_count = 0;
-  critical_error_flag = 0;
   // search/finding.h
   found_column = 0;
   found_line = 0;
   found_record = nullptr;
   // frame/command_loop.h
   quit_flag = 0;
+  // system/critical.h
+  critical_error_flag = 0;
   // system/host_options.h
   host_options = HostOptions();
 }
