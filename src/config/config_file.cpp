@@ -176,6 +176,7 @@ const Keyword keywords[] = {
     {"crchar", INTEGER, &settings.crchar},
     {"title", ON_OFF, &settings.title},
     {"undo", ON_OFF, &settings.undo},
+    {"copywait", INTEGER, &settings.copywait},
     {"", INTEGER, nullptr},
 };
 

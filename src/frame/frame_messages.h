@@ -23,6 +23,11 @@ constexpr char MSG_NO_PRINTER[] = "PRINT.SYS がありません。";
 // "テキスト : " NAME " が修正されています。セーブしますか？".
 constexpr char MSG_SAVE_QUESTION_HEAD[] = "テキスト : ";
 constexpr char MSG_SAVE_QUESTION_TAIL[] = " が修正されています。セーブしますか？";
+// The question when a text opened has a copy left by an earlier run:
+// "テキスト : " NAME " に控えがあります。" / COPY " を読み込みますか？".
+constexpr char MSG_RECOVERY_HEAD[] = "テキスト : ";
+constexpr char MSG_RECOVERY_MIDDLE[] = " に控えがあります。\n";
+constexpr char MSG_RECOVERY_TAIL[] = " を読み込みますか？";
 // Shown while a text is written.
 constexpr char MSG_WRITING[] = "書き込み中";
 
