@@ -309,6 +309,46 @@ TEST_F(FileCommands, InsertReadAndAppendOfANameThatIsNoFileDoNothing) {
   }
 }
 
+// A typed name with a wildcard names no one file: every command that takes
+// a name refuses it with the open error and changes nothing, on the disk
+// or in the text, also where files match it.
+TEST_F(FileCommands, ATypedNameWithAWildcardIsRefusedByEveryCommand) {
+  dir.write("z1.txt", "z\r\n");
+  dir.write("z2.txt", "zz\r\n");
+  const struct {
+    const char* what;
+    int (*command)();
+  } commands[] = {
+      {"load", [] { return load_command(0); }},
+      {"save as", [] { return save_as_command(0); }},
+      {"insert-read", [] { return insert_read_command(0); }},
+      {"append", [] { return append_command(0); }},
+      {"the second window", [] { return window_open(); }},
+      {"the region save", [] { return save_records_as(slots[0].first, 1, 8); }},
+  };
+  for (const auto& c : commands) {
+    for (const char* name : {"*.txt", "z?.txt", "z*", "new?", "*"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + name);
+      text("a$|b");
+      error_code = 0;
+      queue(typed(name) + SENTINEL);
+      EXPECT_EQ(c.command(), 1);
+      EXPECT_EQ(read_key(), SENTINEL);
+      sys_clear_key_queue();
+      EXPECT_EQ(error_code, ERR_OPEN);
+      EXPECT_EQ(popup_stack.count, 1);
+      EXPECT_EQ(text_count, 1);
+      EXPECT_EQ(render_text(slots[0]), "a$|b");
+      EXPECT_EQ(std::string(slots[0].path), "C:\\orig.txt");
+      EXPECT_EQ(slots[0].modified, 0);
+      EXPECT_FALSE(dir.exists(name)) << "no file of that name";
+      free_text(0);
+    }
+  }
+  EXPECT_EQ(dir.read("z1.txt"), "z\r\n");
+  EXPECT_EQ(dir.read("z2.txt"), "zz\r\n");
+}
+
 TEST_F(FileCommands, WindowOpenLoadsTheSecondText) {
   dir.write("b.txt", "bee\r\n");
   text("a");
