@@ -40,6 +40,9 @@
 #pragma once
 
 constexpr int KEYS_EXHAUSTED_EXIT_CODE = 3;
+// Headless: the run's end, by the exit command or the keys running out,
+// after a command reported an error, so that a script can tell.
+constexpr int HEADLESS_ERROR_EXIT_CODE = 4;
 // The end of the terminal's input counts as a hangup: the code a shell
 // gives a program that a SIGHUP ended (128 + 1).
 constexpr int END_OF_INPUT_EXIT_CODE = 129;
