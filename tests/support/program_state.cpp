@@ -5,6 +5,8 @@
 #include "config/settings.h"
 #include "files/loader.h"
 #include "frame/command_loop.h"
+#include "frame/errors.h"
+#include "frame/search_commands.h"
 #include "search/finding.h"
 #include "system/critical.h"
 #include "system/hold_file.h"
@@ -40,6 +42,9 @@ void reset_program_state() {
   found_record = nullptr;
   // frame/command_loop.h
   quit_flag = 0;
+  // frame/errors.h, frame/search_commands.h
+  forget_reported_errors();
+  forget_last_search();
   // system/critical.h
   critical_error_flag = 0;
   // system/host_options.h
