@@ -183,6 +183,11 @@ void append_records_bytes(LineRec* first, LineNo count, int16_t tab_width, std::
   put_records(first, count, "\n", tab_width < 1 ? 1 : tab_width, put);
 }
 
+// The end mark write_records puts after a text that ends in Ctrl-Z bytes.
+void end_as_written(std::string& out) {
+  if (!out.empty() && static_cast<unsigned char>(out.back()) == CTRL_Z) out += static_cast<char>(CTRL_Z);
+}
+
 // A snapshot: the tab width (two bytes), then per record its length, its
 // continued and padded flags (a byte each) and its bytes.
 constexpr std::size_t SNAPSHOT_HEAD = 2;
@@ -195,6 +200,7 @@ constexpr int BATCH = 256;
 void records_bytes(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
   out.clear();
   append_records_bytes(first, count, tab_width, out);
+  end_as_written(out);
 }
 
 void records_snapshot(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
@@ -243,6 +249,7 @@ void snapshot_bytes(const std::string& snapshot, std::string& out) {
     if (n == 0) break;
     append_records_bytes(batch, n, tab_width, out);
   }
+  end_as_written(out);
 }
 
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
