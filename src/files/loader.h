@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "files/paths.h"
+#include "system/file_stamp.h"
 #include "text/text_store.h"
 
 // The result of the last successful load_text_file: a doubly linked chain
@@ -10,6 +11,8 @@
 extern LineRec* loaded_first;
 extern LineRec* loaded_last;
 extern LineNo loaded_count;
+// The stamp of the file that load read, as it was when it was opened.
+extern FileStamp loaded_stamp;
 
 // Set to 1 by the critical-error handler when it made a DOS call fail;
 // cleared by the file routines when they start and whenever they return.

@@ -8,10 +8,14 @@
 #include "files/loader.h"
 #include "files/paths.h"
 #include "files/writer.h"
+#include "dialogs/dialog_messages.h"
 #include "frame/frame_messages.h"
+#include "frame/save_questions.h"
+#include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "system/dos_files.h"
+#include "system/file_stamp.h"
 #include "system/sjis_text.h"
 #include "text/regions.h"
 #include "text/text_store.h"
@@ -67,6 +71,16 @@ struct AsCurrent {
 
 }  // namespace
 
+void show_open_twice_notice() {
+  bool opened = popup_open_framed(18, 10, 44, 2, settings.wincolor) == 0;
+  if (opened) {
+    put_string(sjis_text(MSG_OPEN_IN_OTHER_WINDOW));
+    put_string(sjis_text(MSG_PRESS_A_KEY));
+  }
+  wait_key();
+  if (opened) popup_close_framed();
+}
+
 int load_command(int slot) {
   char name[PATH_CAPACITY];
   if (int rc = choose_file(LOAD_PROMPT, name)) return rc;
@@ -82,9 +96,12 @@ int load_command(int slot) {
   LineRec* first;
   LineRec* last;
   LineNo count;
+  FileStamp stamp;
+  file_stamp_none(&stamp);
   if (file_exists(name)) {
     if (int rc = load_behind_notice(name, settings.tabsize)) return rc;
     if (end_loaded_chain() != 0) return 1;
+    stamp = loaded_stamp;
     first = loaded_first;
     last = loaded_last;
     count = loaded_count;
@@ -104,6 +121,9 @@ int load_command(int slot) {
   s->base_name = s->path + file_name_offset(s->path);
   start_text(s, first, last, count, settings.tabsize, settings.insmode ? 1 : 0, settings.indmode ? 1 : 0,
              settings.fremode ? 1 : 0);
+  s->file = stamp;
+  const TextSlot* other = &slots[1 - slot];
+  if (other->first && same_host_file(other->path, s->path)) show_open_twice_notice();
   return 0;
 }
 
@@ -111,9 +131,12 @@ int save_records_as(LineRec* first, LineNo count, int16_t tab_width) {
   char name[PATH_CAPACITY];
   if (int rc = choose_file(SAVE_AS_PROMPT, name)) return rc;
   if (!name[0]) return 0;
+  int on_file;
+  if (int asked = ask_before_writing_open_file(name, &on_file)) return asked == SAVE_QUESTION_CANCELLED ? 0 : asked;
   bool notice = open_notice(MSG_WRITING);
   int rc = save_text_file(first, count, name, tab_width);
   if (notice) popup_close_framed();
+  if (rc == 0) mark_texts_modified(on_file);
   return rc;
 }
 

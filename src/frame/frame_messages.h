@@ -23,6 +23,14 @@ constexpr char MSG_NO_PRINTER[] = "PRINT.SYS がありません。";
 // "テキスト : " NAME " が修正されています。セーブしますか？".
 constexpr char MSG_SAVE_QUESTION_HEAD[] = "テキスト : ";
 constexpr char MSG_SAVE_QUESTION_TAIL[] = " が修正されています。セーブしますか？";
+// Before a save writes over a file that changed since the text was loaded
+// or saved: "テキスト : " NAME, then this.
+constexpr char MSG_FILE_CHANGED_TAIL[] = " のファイルが外部で変更されています。上書きしますか？";
+// Before a save-as or region save writes over the file of an open text:
+// "テキスト : " NAME, then this.
+constexpr char MSG_FILE_OPEN_TAIL[] = " で編集中のファイルです。上書きしますか？";
+// After a file already open in the other window is opened again.
+constexpr char MSG_OPEN_IN_OTHER_WINDOW[] = "このファイルは他方のウインドウでも編集中です。";
 // Shown while a text is written.
 constexpr char MSG_WRITING[] = "書き込み中";
 

@@ -184,27 +184,23 @@ void window_close() {
 }
 
 void save_current_command() {
-  TextSlot* s = current_slot;
   if (!popup_open_notice(25, 13, 30, MSG_SAVE_SURE, settings.wincolor)) return;
   int answer = ask_yes_no(30, 17, settings.wincolor);
   popup_close_framed();
   if (answer != 1) return;
-  bool notice = popup_open_notice(35, 13, 10, MSG_WRITING, settings.wincolor);
-  int result = save_text_file(s->first, s->line_count, s->path, s->tab_width);
-  report_result(result);
-  if (result == 0) s->modified = 0;
-  if (notice) popup_close_framed();
+  save_own_file(current_text, true);
 }
 
+// A text whose file changed meanwhile and that the user chose not to
+// write over stays modified; the other text is still saved.
 void save_all_command() {
   for (int i = 0; i < text_count; ++i) {
-    TextSlot* s = &slots[i];
-    int result = save_text_file(s->first, s->line_count, s->path, s->tab_width);
+    int result = save_own_file(i, false);
+    if (result == SAVE_QUESTION_CANCELLED) continue;
     if (result != 0) {
       report_result(result);
       return;
     }
-    s->modified = 0;
   }
 }
 

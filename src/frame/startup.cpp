@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "files/loaded_text.h"
 #include "files/loader.h"
+#include "files/writer.h"
 #include "frame/command_loop.h"
 #include "frame/errors.h"
 #include "frame/frame_messages.h"
@@ -16,6 +17,7 @@
 #include "screen/text_window.h"
 #include "screen/title_window.h"
 #include "system/dos_files.h"
+#include "system/file_stamp.h"
 #include "system/far_heap.h"
 #include "system/frontend.h"
 #include "system/hold_file.h"
@@ -54,6 +56,8 @@ int open_text(const char* name, int16_t tab_width) {
   LineRec* first;
   LineRec* last;
   LineNo count;
+  FileStamp stamp;
+  file_stamp_none(&stamp);
   if (exists) {
     if (load_text_file(name, tab_width) != 0) {
       dos_printf(sjis_text(MSG_CANNOT_LOAD), name);
@@ -61,6 +65,7 @@ int open_text(const char* name, int16_t tab_width) {
       return 1;
     }
     if (end_loaded_chain() != 0) return fail_with(MSG_NO_MEMORY);
+    stamp = loaded_stamp;
     first = loaded_first;
     last = loaded_last;
     count = loaded_count;
@@ -72,6 +77,7 @@ int open_text(const char* name, int16_t tab_width) {
   // The modes of a text named on the command line are fixed; only texts
   // opened from the menus take them from the settings.
   start_text(&s, first, last, count, tab_width, 1, 1, 0);
+  s.file = stamp;
   ++text_count;
   return 0;
 }
@@ -141,6 +147,7 @@ int sekira_main(int argc, char** argv) {
     return 1;
   }
   history_enabled = settings.undo != 0;
+  backup_form = settings.backup;
   std::vector<const char*> word_ptrs;
   for (const std::string& w : words) word_ptrs.push_back(w.c_str());
   if (int rc = read_command_line(static_cast<int>(word_ptrs.size()), word_ptrs.data())) return rc;
