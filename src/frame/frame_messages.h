@@ -30,7 +30,7 @@ constexpr char MSG_FILE_CHANGED_TAIL[] = " のファイルが外部で変更さ�
 // "テキスト : " NAME, then this.
 constexpr char MSG_FILE_OPEN_TAIL[] = " で編集中のファイルです。上書きしますか？";
 // After a file already open in the other window is opened again.
-constexpr char MSG_OPEN_IN_OTHER_WINDOW[] = "このファイルは他方のウインドウでも編集中です。";
+constexpr char MSG_OPEN_IN_OTHER_WINDOW[] = "このファイルは他のウインドウでも編集中です。";
 // Shown while a text is written.
 constexpr char MSG_WRITING[] = "書き込み中";
 
