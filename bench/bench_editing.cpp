@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "files/loaded_text.h"
 #include "frame/command_loop.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -50,8 +51,7 @@ void make_text(int records, bool one_line) {
   s.left_column = 1;
   s.insert_mode = 1;
   s.tab_width = 8;
-  std::strcpy(s.path, "A:\\BENCH.TXT");
-  s.base_name = s.path + 3;
+  set_text_path(&s, "A:\\BENCH.TXT");
   text_count = 1;
   current_text = 0;
   current_slot = &s;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/loaded_text.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen/text_window.h"
@@ -30,8 +31,7 @@ void make_text(const std::string& row, int records) {
   s.top_record = s.current = s.first;
   s.top_line = s.cursor_line = 1;
   s.cursor_column = 1;
-  std::strcpy(s.path, "A:\\BENCH.TXT");
-  s.base_name = s.path + 3;
+  set_text_path(&s, "A:\\BENCH.TXT");
   text_count = 1;
   split_display = 1;
   window_height = 24;

@@ -14,7 +14,7 @@
 
 #include "files/loader.h"
 #include "files/writer.h"
-#include "search/search.h"
+#include "search/replacing.h"
 #include "bench_text.h"
 #include "search_text.h"
 #include "system/dos_path.h"
@@ -23,8 +23,8 @@
 namespace {
 
 // A directory with the search text in it.
-struct SearchFile : BenchDir {
-  SearchFile() : BenchDir("search") { write("in.txt", make_search_text(2024)); }
+struct SearchFile : TempDir {
+  SearchFile() : TempDir("bench-search") { write("in.txt", make_search_text(2024)); }
 };
 
 SearchFile& search_file() {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "files/loader.h"
-#include "search/search.h"
+#include "search/replacing.h"
 #include "bench_text.h"
 #include "search_text.h"
 #include "system/dos_path.h"
@@ -21,8 +21,8 @@
 namespace {
 
 // A directory with the search benchmarks' text in it.
-struct UndoFile : BenchDir {
-  UndoFile() : BenchDir("undo") { write("in.txt", make_search_text(2024)); }
+struct UndoFile : TempDir {
+  UndoFile() : TempDir("bench-undo") { write("in.txt", make_search_text(2024)); }
 };
 
 UndoFile& undo_file() {

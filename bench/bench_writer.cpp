@@ -17,8 +17,8 @@
 namespace {
 
 // The text loaded once into records, and a directory to save it in.
-struct Loaded : BenchDir {
-  Loaded() : BenchDir("writer") {
+struct Loaded : TempDir {
+  Loaded() : TempDir("bench-writer") {
     write("in.txt", make_sample_text(4242));
     if (load_text_file(dos("in.txt").c_str(), 8) != 0) std::abort();
   }
@@ -31,7 +31,7 @@ Loaded& loaded() {
 
 void BM_SaveTwentyMegabytes(benchmark::State& state) {
   Loaded& l = loaded();
-  std::string out = l.dos_dir + "\\out.txt";
+  std::string out = l.dos("out.txt");
   for (auto _ : state) {
     if (save_text_file(loaded_first, loaded_count, out.c_str(), 8) != 0) {
       state.SkipWithError("save failed");
@@ -45,7 +45,7 @@ BENCHMARK(BM_SaveTwentyMegabytes)->Unit(benchmark::kMillisecond);
 // One byte per call, as the printer device is written.
 void BM_PrintTwentyMegabytesToAFile(benchmark::State& state) {
   Loaded& l = loaded();
-  std::string target = l.dir + "/printer";
+  std::string target = l.host("printer");
   sys_printer_set_target(target.c_str());
   for (auto _ : state) {
     unlink(target.c_str());

@@ -5,6 +5,7 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
+#include "system/shift_jis.h"
 #include "text/cursor.h"
 #include "text/text_store.h"
 
@@ -142,12 +143,17 @@ int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
   buffer[c] = 0;
   show(f);
 
+  int key = -1;
+  bool taken = false;  // `key` was read already, as the byte after a lead byte
   for (;;) {
-    update_marks(f);
-    cursor_goto(f.x + f.cursor - f.scroll, f.y);
-    cursor_show();
-    int key = read_key();
-    cursor_hide();
+    if (!taken) {
+      update_marks(f);
+      cursor_goto(f.x + f.cursor - f.scroll, f.y);
+      cursor_show();
+      key = read_key();
+      cursor_hide();
+    }
+    taken = false;
     if (key < 0) key = KEY_ESC;  // no more input: leave as with ESC
     if (key == KEY_CR) {
       buffer[f.used] = 0;
@@ -179,6 +185,15 @@ int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
       if (second < 0) {
         buffer[0] = 0;
         break;
+      }
+      // A lead byte before a byte that cannot end a character (a line end,
+      // a control byte) is dropped, as in the text; that byte is a key of
+      // its own.
+      if (!is_second_byte(static_cast<unsigned char>(second))) {
+        beep();
+        key = second;
+        taken = true;
+        continue;
       }
       type_double(f, b, static_cast<unsigned char>(second));
     } else {

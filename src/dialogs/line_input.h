@@ -2,7 +2,8 @@
 // buffer, in a framed one-row window that scrolls sideways (with marks on
 // its frame) when the field is narrower than the buffer. Typing overwrites;
 // INS opens a blank. Double-byte characters are typed, moved over and
-// deleted whole.
+// deleted whole; a lead byte before a byte that cannot end a character is
+// dropped with a beep, and that byte is taken as a key of its own.
 #pragma once
 #include <cstdint>
 

@@ -211,6 +211,14 @@ int list_select_watched(int x, int y, const ListItem* first, int item_width, int
   return run_menu(x, y, m);
 }
 
+void run_command_menu(int x, int y, int item_width, const MenuCommand* items, int count, uint16_t attr) {
+  if (count > COMMAND_MENU_LIMIT) count = COMMAND_MENU_LIMIT;
+  const char* shown[COMMAND_MENU_LIMIT];
+  for (int i = 0; i < count; ++i) shown[i] = sjis_text(items[i].text);
+  const int chosen = menu_select(x, y, shown, item_width, 1, count, count, attr, 1);
+  if (chosen > 0) items[chosen - 1].run();
+}
+
 int ask_yes_no(int x, int y, uint16_t attr) {
   const char* const answers[] = {sjis_text(MSG_YES), sjis_text(MSG_NO)};
   switch (menu_select(x, y, answers, 9, 1, 2, 2, attr, 1)) {

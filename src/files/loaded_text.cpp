@@ -1,17 +1,26 @@
 #include "files/loaded_text.h"
 
-#include "text/history.h"
+#include <cstdio>
+
+#include "files/paths.h"
+#include "text/editing.h"
+#include "text/regions.h"
 
 namespace {
 
 constexpr unsigned char CR = 0x0D;
 
+// The chain is the text's now, or freed.
+void forget_loaded_chain() {
+  loaded_first = loaded_last = nullptr;
+  loaded_count = 0;
+}
+
 }  // namespace
 
 void release_loaded_chain() {
   free_line_chain(loaded_first);
-  loaded_first = loaded_last = nullptr;
-  loaded_count = 0;
+  forget_loaded_chain();
 }
 
 int end_loaded_chain() {
@@ -30,33 +39,55 @@ int end_loaded_chain() {
   return 0;
 }
 
-int append_loaded(TextSlot* s) {
-  LineRec* end = s->last;
-  // The line break goes where the loader would have put it: after the
-  // last byte, or, after a full record, into a record of its own.
-  if (end->length == ROW_WIDTH) {
-    LineRec* cr = new_line_rec();
-    if (!cr) {
-      release_loaded_chain();
-      error_code = ERR_MEMORY;
-      return 1;
-    }
-    history_change(end);
-    end->continued = 1;
-    end->next = cr;
-    cr->prev = end;
-    s->line_count++;
-    history_linked(cr, cr);
-    end = cr;
+int append_loaded() {
+  // The line break goes where the loader would have put it.
+  if (end_last_line() != 0) {
+    release_loaded_chain();
+    return 1;
   }
-  history_change(end);
-  end->text[end->length++] = CR;
-  end->next = loaded_first;
-  loaded_first->prev = end;
-  history_linked(loaded_first, loaded_last);
-  s->last = loaded_last;
-  s->line_count += loaded_count;
-  loaded_first = loaded_last = nullptr;
-  loaded_count = 0;
+  link_chain_after(current_slot->last, loaded_first, loaded_last, loaded_count);
+  forget_loaded_chain();
+  return 0;
+}
+
+int insert_loaded() {
+  const int rc = insert_before_cursor(loaded_first, loaded_last, loaded_count);
+  forget_loaded_chain();
+  return rc;
+}
+
+void set_text_path(TextSlot* s, const char* path) {
+  if (s->path != path) std::snprintf(s->path, sizeof s->path, "%s", path);
+  s->base_name = s->path + file_name_offset(s->path);
+}
+
+int open_text_file(int slot, const char* name, const char* path, int16_t tab_width, TextModes modes,
+                   TextLoader load) {
+  LineRec* first;
+  LineRec* last;
+  LineNo count;
+  FileStamp stamp;
+  file_stamp_none(&stamp);
+  if (file_exists(name)) {
+    if (int rc = load(name, tab_width)) return rc;
+    if (end_loaded_chain() != 0) return 3;
+    stamp = loaded_stamp;
+    first = loaded_first;
+    last = loaded_last;
+    count = loaded_count;
+    forget_loaded_chain();
+  } else {
+    first = last = new_line_rec();
+    if (!first) {
+      error_code = ERR_MEMORY;
+      return 3;
+    }
+    count = 1;
+  }
+  free_slot_lines(slot);
+  TextSlot* s = &slots[slot];
+  set_text_path(s, path);
+  start_text(s, first, last, count, tab_width, modes.insert_mode, modes.indent_mode, modes.free_mode);
+  s->file = stamp;
   return 0;
 }

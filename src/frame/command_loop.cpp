@@ -4,6 +4,8 @@
 #include "frame/errors.h"
 #include "frame/file_commands.h"
 #include "frame/menu_commands.h"
+#include "frame/mode_commands.h"
+#include "frame/prefix_keys.h"
 #include "frame/region_commands.h"
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
@@ -106,9 +108,20 @@ void code_key(int code) {
       case KEY_DOWN: line_down(); break;
       case KEY_HOME: text_top(); break;
       case KEY_SHIFT_HOME: text_bottom(); break;
-      default: break;  // the other shifted keys, HELP
+      case KEY_HELP: line_end(); break;  // End on a PC keyboard
+      default: break;  // the other shifted keys
     }
   }
+}
+
+// The status marks follow the modified flag (undo and saves included), the
+// tab width and which text is current, whatever command changed them.
+void draw_status_marks() {
+  if (!split_display) {
+    status_marks(current_text);
+    return;
+  }
+  for (int i = 0; i < text_count; ++i) status_marks(i);
 }
 
 int window_row_of_cursor() {
@@ -147,7 +160,10 @@ namespace {
 
 void dispatch_one_key(int byte, int ctrl) {
   if (ctrl) {
-    run_command(command_number(static_cast<int16_t>(byte)));
+    int number = command_number(static_cast<int16_t>(byte));
+    // A setting that gives Q to a command takes the prefix away.
+    if (number == 0 && byte == KEY_CTRL_Q) ctrl_q_command();
+    else run_command(number);
     return;
   }
   switch (byte) {
@@ -232,6 +248,7 @@ void command_loop() {
   quit_flag = 0;
   for (;;) {
     status_position(current_text);
+    draw_status_marks();
     draw_text_window(current_text);
     const TextSlot* s = current_slot;
     cursor_goto(s->cursor_column - s->left_column, window_row_of_cursor());

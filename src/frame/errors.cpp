@@ -2,55 +2,30 @@
 
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
+#include "dialogs/notice.h"
 #include "files/loader.h"
 #include "frame/frame_messages.h"
-#include "keyboard/key_input.h"
-#include "screen/popup.h"
-#include "screen/text_output.h"
 #include "system/sjis_text.h"
 #include "text/text_store.h"
 
 namespace {
 
-// Like wait_key, but tells whether a key came at all.
-bool key_pressed() {
-  int k = read_key();
-  if (k == KEY_PREFIX) read_key();
-  return k >= 0;
+constexpr NoticePlace ERROR_REPORT_PLACE = {26, 13, 28, 1};
+constexpr NoticePlace WRITE_PROTECTED_PLACE = {20, 8, 40, 1};
+constexpr NoticePlace NOT_READY_PLACE = {23, 10, 34, 3};
+constexpr NoticePlace UNUSABLE_PLACE = {22, 10, 36, 1};
+constexpr NoticePlace NO_PRINTER_PLACE = {28, 13, 24, 1};
+
+// The error windows' texts reach the user even without their window: the
+// drive that is not ready waits for the user to act on them.
+bool message(const NoticePlace& place, const char* const* texts, int count) {
+  return notice(place, texts, count, static_cast<uint16_t>(settings.wincolor), NOTICE_TEXTS_TO_VIEW_IN_USE);
 }
 
-// With a full pop-up stack the texts go to the view in use, and the key is
-// still awaited; only a window that was opened is closed.
-struct Message {
-  bool opened;
-};
-
-Message message_open(int x, int y, int width, int height) {
-  beep();
-  return Message{popup_open_framed(x, y, width, height, static_cast<uint16_t>(settings.wincolor)) == 0};
-}
-
-// A text of the message table.
-void message_put(const char* utf8) {
-  if (view_current()) put_string(sjis_text(utf8));
-}
-
-void message_put_char(unsigned char c) {
-  if (view_current()) put_char(c);
-}
-
-bool message_close(const Message& m) {
-  bool key = key_pressed();
-  if (m.opened) popup_close_framed();
-  return key;
-}
-
-void drive_message(int x, int y, int width, int height, unsigned char letter, const char* rest) {
-  Message m = message_open(x, y, width, height);
-  message_put(MSG_DRIVE);
-  message_put_char(letter);
-  message_put(rest);
-  message_close(m);
+// "ドライブ " and the drive's letter, then `rest` (UTF-8).
+void drive_message(const NoticePlace& place, const char* letter, const char* rest) {
+  const char* texts[] = {sjis_text(MSG_DRIVE), letter, sjis_text(rest)};
+  message(place, texts, 3);
 }
 
 int fail_known() {
@@ -59,22 +34,17 @@ int fail_known() {
 }
 
 int disk_error(const CriticalError& e) {
-  const unsigned char letter = static_cast<unsigned char>('A' + e.drive);
+  const char letter[] = {static_cast<char>('A' + e.drive), '\0'};
   switch (e.code) {
     case 0:
-      drive_message(20, 8, 40, 1, letter, MSG_WRITE_PROTECTED);
+      drive_message(WRITE_PROTECTED_PLACE, letter, MSG_WRITE_PROTECTED);
       return fail_known();
     case 2: {
-      Message m = message_open(23, 10, 34, 3);
-      message_put(MSG_DRIVE);
-      message_put_char(letter);
-      message_put(MSG_GET_READY);
-      message_put(MSG_WHEN_READY);
-      message_put(MSG_PRESS_A_KEY);
-      message_put("\n");
+      const char* texts[] = {sjis_text(MSG_DRIVE),      letter, sjis_text(MSG_GET_READY), sjis_text(MSG_WHEN_READY),
+                             sjis_text(MSG_PRESS_A_KEY), "\n"};
       // Without any more input nobody can ready the drive: retrying would
       // never end.
-      if (!message_close(m)) return fail_known();
+      if (!message(NOT_READY_PLACE, texts, 6)) return fail_known();
       return CRITICAL_RETRY;
     }
     case 4:
@@ -84,7 +54,7 @@ int disk_error(const CriticalError& e) {
     case 12:
       return fail_known();
     case 8:
-      drive_message(22, 10, 36, 1, letter, MSG_UNUSABLE);
+      drive_message(UNUSABLE_PLACE, letter, MSG_UNUSABLE);
       return fail_known();
     default:
       return CRITICAL_FAIL;
@@ -95,9 +65,8 @@ int device_error(const CriticalError& e) {
   switch (e.code) {
     case 1:
     case 2: {
-      Message m = message_open(28, 13, 24, 1);
-      message_put(MSG_NO_PRINTER);
-      message_close(m);
+      const char* texts[] = {sjis_text(MSG_NO_PRINTER)};
+      message(NO_PRINTER_PLACE, texts, 1);
       return fail_known();
     }
     case 4:
@@ -112,9 +81,13 @@ int device_error(const CriticalError& e) {
 }  // namespace
 
 void report_error() {
-  Message m = message_open(26, 13, 28, 1);
-  if (error_code >= 1 && error_code <= 5) message_put(MSG_ERRORS[error_code - 1]);
-  message_close(m);
+  const bool known = error_code >= 1 && error_code <= 5;
+  const char* texts[] = {known ? sjis_text(MSG_ERRORS[error_code - 1]) : ""};
+  message(ERROR_REPORT_PLACE, texts, known ? 1 : 0);
+}
+
+void report_failure(int result) {
+  if (result == 1) report_error();
 }
 
 int critical_error_handler(const CriticalError& error) {

@@ -6,6 +6,9 @@
 // Shows the message of error_code in a window after a beep and waits for a
 // key; a code outside 1 to 5 gives an empty window.
 void report_error();
+// A command's result reported: 1 (error_code set) through report_error;
+// 0 needs nothing, and 2 has been shown by the critical-error handler.
+void report_failure(int result);
 
 // Explains the disk and printer errors it knows in a window, answers retry
 // for a drive that is not ready and fail otherwise, and sets

@@ -4,14 +4,16 @@
 
 #include "config/settings.h"
 #include "dialogs/file_selector.h"
+#include "dialogs/menus.h"
 #include "files/loaded_text.h"
 #include "files/loader.h"
 #include "files/paths.h"
 #include "files/writer.h"
 #include "dialogs/dialog_messages.h"
+#include "dialogs/notice.h"
+#include "frame/errors.h"
 #include "frame/frame_messages.h"
 #include "frame/save_questions.h"
-#include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "system/dos_files.h"
@@ -51,16 +53,27 @@ int choose_file(const Prompt& p, char* name) {
   return 0;
 }
 
-// The reading and writing notices of the file commands.
-bool open_notice(const char* text) { return popup_open_notice(35, 13, 10, text, settings.wincolor); }
+// Where the one-row notices of the long file steps stand: reading and
+// writing share a place, the printing notice is narrower.
+struct NoticeAt {
+  int x, y, width;
+};
+constexpr NoticeAt FILE_NOTICE = {35, 13, 10};
+constexpr NoticeAt PRINT_NOTICE = {37, 13, 6};
+
+bool open_notice(const NoticeAt& at, const char* text) {
+  return popup_open_notice(at.x, at.y, at.width, text, settings.wincolor);
+}
 
 // Loads `name` with tab width `tab_width` behind the reading notice.
 int load_behind_notice(const char* name, int16_t tab_width) {
-  bool notice = open_notice(MSG_READING);
+  bool notice = open_notice(FILE_NOTICE, MSG_READING);
   int rc = load_text_file(name, tab_width);
   if (notice) popup_close_framed();
   return rc;
 }
+
+int16_t on_off(int16_t setting) { return setting ? 1 : 0; }
 
 // The operations on a text's cursor work on the current text.
 struct AsCurrent {
@@ -72,13 +85,8 @@ struct AsCurrent {
 }  // namespace
 
 void show_open_twice_notice() {
-  bool opened = popup_open_framed(18, 10, 44, 2, settings.wincolor) == 0;
-  if (opened) {
-    put_string(sjis_text(MSG_OPEN_IN_OTHER_WINDOW));
-    put_string(sjis_text(MSG_PRESS_A_KEY));
-  }
-  wait_key();
-  if (opened) popup_close_framed();
+  const char* texts[] = {sjis_text(MSG_OPEN_IN_OTHER_WINDOW), sjis_text(MSG_PRESS_A_KEY)};
+  notice({18, 10, 44, 2}, texts, 2, settings.wincolor);
 }
 
 int load_command(int slot) {
@@ -93,37 +101,11 @@ int load_command(int slot) {
   }
   // The new text is read completely before the old one goes, so that a
   // load that fails leaves the slot as it was.
-  LineRec* first;
-  LineRec* last;
-  LineNo count;
-  FileStamp stamp;
-  file_stamp_none(&stamp);
-  if (file_exists(name)) {
-    if (int rc = load_behind_notice(name, settings.tabsize)) return rc;
-    if (end_loaded_chain() != 0) return 1;
-    stamp = loaded_stamp;
-    first = loaded_first;
-    last = loaded_last;
-    count = loaded_count;
-    loaded_first = loaded_last = nullptr;
-    loaded_count = 0;
-  } else {
-    first = last = new_line_rec();
-    if (!first) {
-      error_code = ERR_MEMORY;
-      return 1;
-    }
-    count = 1;
-  }
-  free_slot_lines(slot);
-  TextSlot* s = &slots[slot];
-  std::strcpy(s->path, name);
-  s->base_name = s->path + file_name_offset(s->path);
-  start_text(s, first, last, count, settings.tabsize, settings.insmode ? 1 : 0, settings.indmode ? 1 : 0,
-             settings.fremode ? 1 : 0);
-  s->file = stamp;
+  const TextModes modes = {on_off(settings.insmode), on_off(settings.indmode), on_off(settings.fremode)};
+  int rc = open_text_file(slot, name, name, settings.tabsize, modes, load_behind_notice);
+  if (rc != 0) return rc == 3 ? 1 : rc;
   const TextSlot* other = &slots[1 - slot];
-  if (other->first && same_host_file(other->path, s->path)) show_open_twice_notice();
+  if (other->first && same_host_file(other->path, slots[slot].path)) show_open_twice_notice();
   return 0;
 }
 
@@ -133,9 +115,7 @@ int save_records_as(LineRec* first, LineNo count, int16_t tab_width) {
   if (!name[0]) return 0;
   int on_file;
   if (int asked = ask_before_writing_open_file(name, &on_file)) return asked == SAVE_QUESTION_CANCELLED ? 0 : asked;
-  bool notice = open_notice(MSG_WRITING);
-  int rc = save_text_file(first, count, name, tab_width);
-  if (notice) popup_close_framed();
+  int rc = save_under_notice(first, count, name, tab_width);
   if (rc == 0) mark_texts_modified(on_file);
   return rc;
 }
@@ -154,9 +134,7 @@ int insert_read_command(int slot) {
   {
     // The records go in through the current text's history.
     AsCurrent as_current(slot);
-    insert_before_cursor(loaded_first, loaded_last, loaded_count);
-    loaded_first = loaded_last = nullptr;
-    loaded_count = 0;
+    if (insert_loaded() != 0) return 1;
   }
   return 0;
 }
@@ -169,7 +147,46 @@ int append_command(int slot) {
   if (int rc = load_behind_notice(name, s->tab_width > 0 ? s->tab_width : 1)) return rc;
   if (end_loaded_chain() != 0) return 1;
   AsCurrent as_current(slot);
-  if (append_loaded(s) != 0) return 1;
+  if (append_loaded() != 0) return 1;
   s->modified = 1;
   return 0;
 }
+
+int save_under_notice(LineRec* first, LineNo count, const char* name, int16_t tab_width, bool report) {
+  bool notice = open_notice(FILE_NOTICE, MSG_WRITING);
+  int result = save_text_file(first, count, name, tab_width);
+  if (report) report_failure(result);
+  if (notice) popup_close_framed();
+  return result;
+}
+
+int print_under_notice(LineRec* first, LineNo count) {
+  bool notice = open_notice(PRINT_NOTICE, MSG_PRINTING);
+  int result = print_records(first, count);
+  report_failure(result);
+  if (notice) popup_close_framed();
+  return result;
+}
+
+void save_current_command() {
+  if (!popup_open_notice(25, 13, 30, MSG_SAVE_SURE, settings.wincolor)) return;
+  int answer = ask_yes_no(30, 17, settings.wincolor);
+  popup_close_framed();
+  if (answer != 1) return;
+  save_own_file(current_text, true);
+}
+
+// A text whose file changed meanwhile and that the user chose not to
+// write over stays modified; the other text is still saved.
+void save_all_command() {
+  for (int i = 0; i < text_count; ++i) {
+    int result = save_own_file(i, false);
+    if (result == SAVE_QUESTION_CANCELLED) continue;
+    if (result != 0) {
+      report_failure(result);
+      return;
+    }
+  }
+}
+
+void print_current_command() { print_under_notice(current_slot->first, current_slot->line_count); }

@@ -1,6 +1,8 @@
-// The commands that choose a file with the file selector and load, save,
-// insert or append it: the text menu's items, the opening of the second
-// window, and the opening of a text when the editor starts without one.
+// The file commands: those that choose a file with the file selector and
+// load, save, insert or append it (the text menu's items, the opening of
+// the second window, and the opening of a text when the editor starts
+// without one), the current text's save and print, and the saving and
+// printing under their notices that the other commands share.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +25,7 @@ int load_command(int slot);
 void show_open_twice_notice();
 // Saves the text under the chosen name; the slot keeps its own name and
 // its modified flag. Onto the file of an open text it asks first; after
+// yes that text is marked modified (save_questions.h). Onto the file of an open text it asks first; after
 // yes that text is marked modified (save_questions.h).
 int save_as_command(int slot);
 // The `count` records from `first` saved, with tabs of `tab_width`, under
@@ -34,3 +37,19 @@ int save_records_as(LineRec* first, LineNo count, int16_t tab_width);
 int insert_read_command(int slot);
 // Appends the chosen file after the text's last line.
 int append_command(int slot);
+
+// The records saved under `name` while the writing notice stands:
+// save_text_file's result. With `report` set a failure is reported before
+// the notice goes; else reporting is the caller's.
+int save_under_notice(LineRec* first, LineNo count, const char* name, int16_t tab_width, bool report = false);
+// The records printed while the printing notice stands; a failure is
+// reported before the notice goes. 0, 1 or 2 as print_records.
+int print_under_notice(LineRec* first, LineNo count);
+
+// The text menu's items on the current text that need no file selector;
+// each reports its own failures.
+void save_current_command();  // asks first
+void save_all_command();      // every open text, stops at the first failure;
+                              // one whose changed file is not to be written
+                              // over is passed by
+void print_current_command();

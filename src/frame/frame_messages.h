@@ -101,3 +101,6 @@ constexpr const char* MSG_REGION_ITEMS[] = {
 // The mode menu's tab width command.
 constexpr char MSG_NEW_TAB_WIDTH[] = "新しいタブの桁数を入力してください";
 constexpr char MSG_CONVERTING[] = "変換中";
+
+// Going to a line by its number.
+constexpr char MSG_GOTO_LINE[] = "移動先の行番号を入力してください";

@@ -5,14 +5,12 @@
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
 #include "dialogs/menus.h"
-#include "files/loader.h"
+#include "dialogs/notice.h"
+#include "files/loaded_text.h"
 #include "files/writer.h"
 #include "frame/errors.h"
 #include "frame/file_commands.h"
 #include "frame/frame_messages.h"
-#include "keyboard/key_input.h"
-#include "screen/popup.h"
-#include "screen/text_output.h"
 #include "system/hold_file.h"
 #include "system/sjis_text.h"
 #include "system/text_stream.h"
@@ -21,25 +19,21 @@
 
 namespace {
 
-// A message after a beep, waiting for a key. Without a window (a full
-// pop-up stack) the key is still awaited.
-void notice(int x, int y, int width, int height, const char* const* texts, int count) {
-  beep();
-  bool opened = popup_open_framed(x, y, width, height, settings.wincolor) == 0;
-  if (opened)
-    for (int i = 0; i < count; ++i) put_string(sjis_text(texts[i]));
-  wait_key();
-  if (opened) popup_close_framed();
-}
+constexpr int REGION_MENU_X = 56;
+constexpr int REGION_MENU_Y = 15;
+constexpr int REGION_ITEM_WIDTH = 15;
+
+constexpr NoticePlace NO_TEXT_PLACE = {20, 10, 40, 1};
+constexpr NoticePlace NO_REGION_PLACE = {27, 10, 26, 2};
+constexpr NoticePlace NOTHING_HELD_PLACE = {26, 10, 28, 2};
 
 // False when the text has nothing to mark; the user has been told.
 bool can_mark() {
   if (!text_is_blank(current_slot)) return true;
-  const char* texts[] = {MSG_NO_TEXT_FOR_REGION};
-  notice(20, 10, 40, 1, texts, 1);
+  const char* texts[] = {sjis_text(MSG_NO_TEXT_FOR_REGION)};
+  notice(NO_TEXT_PLACE, texts, 1, settings.wincolor);
   return false;
 }
-
 
 }  // namespace
 
@@ -53,28 +47,19 @@ void mark_end_command() {
 
 void region_menu() {
   if (region_size() == 0) {
-    const char* texts[] = {MSG_NO_REGION, MSG_PRESS_A_KEY};
-    notice(27, 10, 26, 2, texts, 2);
+    const char* texts[] = {sjis_text(MSG_NO_REGION), sjis_text(MSG_PRESS_A_KEY)};
+    notice(NO_REGION_PLACE, texts, 2, settings.wincolor);
     return;
   }
-  constexpr int N = sizeof MSG_REGION_ITEMS / sizeof MSG_REGION_ITEMS[0];
-  const char* shown[N];
-  for (int i = 0; i < N; ++i) shown[i] = sjis_text(MSG_REGION_ITEMS[i]);
-  switch (menu_select(56, 15, shown, 15, 1, N, N, settings.wincolor, 1)) {
-    case 1: clear_region(current_slot); break;
-    case 2:
-      if (copy_region() == 1) report_error();
-      break;
-    case 3: delete_region(); break;
-    case 4:
-      if (hold_region() == 1) report_error();
-      break;
-    case 5:
-      if (save_region() == 1) report_error();
-      break;
-    case 6: print_region(); break;
-    default: break;
-  }
+  static const MenuCommand items[] = {
+      {MSG_REGION_ITEMS[0], [] { clear_region(current_slot); }},
+      {MSG_REGION_ITEMS[1], [] { report_failure(copy_region()); }},
+      {MSG_REGION_ITEMS[2], delete_region},
+      {MSG_REGION_ITEMS[3], [] { report_failure(hold_region()); }},
+      {MSG_REGION_ITEMS[4], [] { report_failure(save_region()); }},
+      {MSG_REGION_ITEMS[5], print_region},
+  };
+  run_command_menu(REGION_MENU_X, REGION_MENU_Y, REGION_ITEM_WIDTH, items, settings.wincolor);
 }
 
 int hold_region() {
@@ -112,21 +97,16 @@ int save_region() {
   return save_records_as(s->region_start, region_size(), s->tab_width) == 1 ? 1 : 0;
 }
 
-void print_region() {
-  TextSlot* s = current_slot;
-  bool window = popup_open_notice(37, 13, 6, MSG_PRINTING, settings.wincolor);
-  if (print_records(s->region_start, region_size()) == 1) report_error();
-  if (window) popup_close_framed();
-}
+void print_region() { print_under_notice(current_slot->region_start, region_size()); }
 
 void paste_region() {
   if (!hold_file[0]) {
-    const char* texts[] = {MSG_NOTHING_HELD, MSG_NOTHING_HELD_END, MSG_PRESS_A_KEY};
-    notice(26, 10, 28, 2, texts, 3);
+    const char* texts[] = {sjis_text(MSG_NOTHING_HELD), sjis_text(MSG_NOTHING_HELD_END), sjis_text(MSG_PRESS_A_KEY)};
+    notice(NOTHING_HELD_PLACE, texts, 3, settings.wincolor);
     return;
   }
   int result = load_text_file(hold_file, static_cast<int16_t>(current_tab_width()));
   if (result == 1) report_error();
   if (result != 0) return;
-  insert_before_cursor(loaded_first, loaded_last, loaded_count);
+  if (insert_loaded() != 0) report_error();
 }

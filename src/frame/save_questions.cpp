@@ -3,7 +3,7 @@
 #include "config/settings.h"
 #include "dialogs/menus.h"
 #include "files/writer.h"
-#include "frame/errors.h"
+#include "frame/file_commands.h"
 #include "frame/frame_messages.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
@@ -68,10 +68,7 @@ int save_own_file(int slot, bool report) {
     if (answer != 1) return SAVE_QUESTION_CANCELLED;
   }
   const int others = texts_on_file(s->path, slot);
-  bool notice = popup_open_notice(35, 13, 10, MSG_WRITING, settings.wincolor);
-  int result = save_text_file(s->first, s->line_count, s->path, s->tab_width);
-  if (report && result == 1) report_error();
-  if (notice) popup_close_framed();
+  int result = save_under_notice(s->first, s->line_count, s->path, s->tab_width, report);
   if (result != 0) return result;
   s->modified = 0;
   s->file = saved_stamp;

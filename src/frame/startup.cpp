@@ -17,7 +17,6 @@
 #include "screen/text_window.h"
 #include "screen/title_window.h"
 #include "system/dos_files.h"
-#include "system/file_stamp.h"
 #include "system/far_heap.h"
 #include "system/frontend.h"
 #include "system/hold_file.h"
@@ -41,43 +40,25 @@ int fail_with(const char* message) {
 // Fills the next slot with the file `name` (as typed). 0 done, else the
 // exit code.
 int open_text(const char* name, int16_t tab_width) {
-  TextSlot& s = slots[text_count];
+  char path[PATH_CAPACITY];
   // A directory, a device, a pipe or "a.txt\" cannot be edited as a text:
   // opened as an empty one, its first save would write over something else.
   // And a full name that would not fit a path buffer cannot be loaded or
   // saved.
-  if (dos_file_kind(name) == DOS_KIND_OTHER || make_full_path(name, s.path) != 0) {
+  if (dos_file_kind(name) == DOS_KIND_OTHER || make_full_path(name, path) != 0) {
     dos_printf(sjis_text(MSG_CANNOT_LOAD), name);
     dos_flush_stdout();
     return 1;
   }
-  int16_t exists = file_exists(name);
-  s.base_name = s.path + file_name_offset(s.path);
-  LineRec* first;
-  LineRec* last;
-  LineNo count;
-  FileStamp stamp;
-  file_stamp_none(&stamp);
-  if (exists) {
-    if (load_text_file(name, tab_width) != 0) {
-      dos_printf(sjis_text(MSG_CANNOT_LOAD), name);
-      dos_flush_stdout();
-      return 1;
-    }
-    if (end_loaded_chain() != 0) return fail_with(MSG_NO_MEMORY);
-    stamp = loaded_stamp;
-    first = loaded_first;
-    last = loaded_last;
-    count = loaded_count;
-  } else {
-    first = last = new_line_rec();
-    if (!first) return fail_with(MSG_NO_MEMORY);
-    count = 1;
-  }
   // The modes of a text named on the command line are fixed; only texts
   // opened from the menus take them from the settings.
-  start_text(&s, first, last, count, tab_width, 1, 1, 0);
-  s.file = stamp;
+  int rc = open_text_file(text_count, name, path, tab_width, TextModes{1, 1, 0});
+  if (rc == 3) return fail_with(MSG_NO_MEMORY);
+  if (rc != 0) {
+    dos_printf(sjis_text(MSG_CANNOT_LOAD), name);
+    dos_flush_stdout();
+    return 1;
+  }
   ++text_count;
   return 0;
 }

@@ -9,6 +9,9 @@ constexpr int KEY_TAB = 0x09;
 constexpr int KEY_CR = 0x0D;
 constexpr int KEY_ESC = 0x1B;
 constexpr int KEY_PREFIX = 0x1C;
+// Read with CTRL held, the first key of a pair (CTRL-Q S and so on) unless
+// a setting gives Q to a command.
+constexpr int KEY_CTRL_Q = 0x11;
 
 enum KeyCode {
   KEY_F1 = 0x21,

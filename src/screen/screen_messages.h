@@ -20,6 +20,11 @@ constexpr char MSG_INDENT[] = "段付";
 constexpr char MSG_FREE[] = "自由";
 constexpr char MSG_BOUND[] = "束縛";
 constexpr char MSG_TEXT_NUMBER[] = "テキスト ";
+// The marks right of the text number field: the text differs from its
+// file, the tab width in force, and in split display the text the keys go to.
+constexpr char MSG_MODIFIED[] = "変更";
+constexpr char MSG_TAB_WIDTH[] = "ﾀﾌﾞ ";
+constexpr char MSG_CURRENT_TEXT[] = "ｶﾚﾝﾄ";
 
 // The title window.
 constexpr char MSG_TITLE[] = "デュアルファイル日本語スクリーンエディター";

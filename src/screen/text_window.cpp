@@ -127,6 +127,7 @@ void draw_status_line(int i) {
   status_indent(i);
   status_free(i);
   status_text_number(i);
+  status_marks(i);
   status_file_name(i);
 }
 
@@ -188,6 +189,26 @@ void status_text_number(int i) {
   } else {
     put_string("          ");
   }
+  end_field();
+}
+
+void status_marks(int i) {
+  const TextSlot& s = slots[i];
+  int row = status_row(i);
+  view_locate(40, row);
+  if (split_display && text_count >= 2 && i == current_text) {
+    view_set_attr(static_cast<uint16_t>(settings.infcolor ^ ATTR_REVERSE));
+    put_string(sjis_text(MSG_CURRENT_TEXT));
+  } else {
+    view_set_attr(static_cast<uint16_t>(settings.infcolor));
+    put_string("    ");
+  }
+  view_set_attr(static_cast<uint16_t>(settings.infcolor));
+  view_locate(45, row);
+  put_string(s.modified ? sjis_text(MSG_MODIFIED) : "    ");
+  view_locate(50, row);
+  put_string(sjis_text(MSG_TAB_WIDTH));
+  put_number(static_cast<uint32_t>(s.tab_width), 2);
   end_field();
 }
 

@@ -22,6 +22,11 @@ void status_insert(int i);
 void status_indent(int i);
 void status_free(int i);
 void status_text_number(int i);
+// The marks in the blank columns 40-55: "ｶﾚﾝﾄ" (in the other attribute) on
+// the current text's row while both texts are shown, "変更" while the text
+// is modified, and the tab width. Cheap: the command loop draws them for
+// every shown text after each key, so that they follow every change.
+void status_marks(int i);
 void status_file_name(int i);
 
 // Ten labels (program texts in UTF-8, six cells each in Shift-JIS), on

@@ -138,6 +138,23 @@ int file_stamp_of_fd(int fd, FileStamp* stamp) {
   return 0;
 }
 
+int file_stamp_of(const char* dos_path, FileStamp* stamp) {
+  file_stamp_none(stamp);
+  std::string host;
+  struct stat st;
+  int found = host_status(dos_path, &host, &st);
+  if (found != 0) return found;
+  fill_stamp(st, stamp);
+  clock_now(&stamp->taken_sec, &stamp->taken_nsec);
+  if (!file_stamp_racy(stamp)) return 0;
+  ContentHash h;
+  if (!hash_file(host, stamp, &h)) return -1;
+  stamp->hash_known = 1;
+  stamp->hash = content_hash_value(&h);
+  stamp->hash_length = h.length;
+  return 0;
+}
+
 bool file_stamp_racy(const FileStamp* stamp) {
   // A time with no nanoseconds comes from a file system that keeps whole
   // seconds (or two, as FAT); the others move at the kernel's clock tick.

@@ -42,6 +42,12 @@ void file_stamp_none(FileStamp* stamp);
 // it cannot be examined.
 int file_stamp_of_fd(int fd, FileStamp* stamp);
 
+// The stamp of the file the DOS path names (through symbolic links),
+// taken now, with the hash of its bytes when it is racy: what a text
+// remembers of a file it shows just as the file is. 0; 1 when there is no
+// file (`stamp` then says so); -1 when it cannot be examined or read.
+int file_stamp_of(const char* dos_path, FileStamp* stamp);
+
 // Whether a later change of the file could keep the size and modification
 // time of `stamp`: its time lies within the time stamps' granularity of
 // the moment the stamp was taken. Only then do its bytes have to be

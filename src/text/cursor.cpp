@@ -1,5 +1,7 @@
 #include "text/cursor.h"
 
+#include "text/typing.h"
+
 namespace {
 
 constexpr unsigned char TAB = 0x09;
@@ -180,4 +182,75 @@ void text_bottom() {
     s->top_record = s->top_record->prev;
   }
   fit_column();
+}
+
+namespace {
+
+// Moves the window so that the cursor's record stands `above` rows below its
+// first text row (fewer near the top of the text).
+void window_above_cursor(TextSlot* s, LineNo above) {
+  LineRec* r = s->current;
+  LineNo n = s->cursor_line;
+  for (LineNo k = 0; k < above && r->prev; ++k) {
+    r = r->prev;
+    --n;
+  }
+  s->top_line = n;
+  s->top_record = r;
+}
+
+bool cursor_in_window(const TextSlot* s) {
+  return s->cursor_line >= s->top_line && s->cursor_line < s->top_line + window_height - 1;
+}
+
+// The empty record behind a final line break, which holds no line.
+bool only_end_of_text(const LineRec* r) { return !r->next && r->length == 0 && r->prev && !r->prev->continued; }
+
+}  // namespace
+
+void line_start() {
+  TextSlot* s = current_slot;
+  while (s->current->prev && s->current->prev->continued) {
+    s->current = s->current->prev;
+    s->cursor_line--;
+  }
+  s->cursor_column = 1;
+  if (s->cursor_line < s->top_line) window_above_cursor(s, 0);
+}
+
+void line_end() {
+  TextSlot* s = current_slot;
+  while (s->current->continued && s->current->next) {
+    s->current = s->current->next;
+    s->cursor_line++;
+  }
+  const LineRec* r = s->current;
+  int c = !r->next || !ends_with_cr(r) ? r->length + 1 : r->length;
+  if (c > ROW_WIDTH) c = ROW_WIDTH;
+  if (c < 1) c = 1;
+  if (sjis_second_at(r->text, c - 1)) c--;
+  s->cursor_column = static_cast<int16_t>(c);
+  if (!cursor_in_window(s)) window_above_cursor(s, window_height - 2);
+}
+
+void goto_file_line(LineNo n) {
+  TextSlot* s = current_slot;
+  LineRec* r = s->first;
+  LineNo record = 1;
+  for (LineNo line = 1; line < n; ++line) {
+    // the record after the end of this line, if it holds one
+    LineRec* q = r;
+    LineNo k = record;
+    while (q->continued && q->next) {
+      q = q->next;
+      ++k;
+    }
+    if (!q->next || only_end_of_text(q->next)) break;
+    r = q->next;
+    record = k + 1;
+  }
+  s->current = r;
+  s->cursor_line = record;
+  s->cursor_column = 1;
+  if (!cursor_in_window(s)) window_above_cursor(s, (window_height - 1) / 2);
 }

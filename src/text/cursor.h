@@ -29,3 +29,15 @@ void step_off_filler();
 void fit_column();
 
 // The position tests sjis_lead_at and sjis_second_at: system/shift_jis.h.
+
+// The cursor's line as the file has it (its records up to one that is not
+// continued): line_start goes to column 1 of its first record, line_end
+// behind its last character (onto its line end, or behind the last byte of
+// the text). The window follows only when the cursor would leave it.
+void line_start();
+void line_end();
+// Column 1 of line n (1-based) as the file counts lines (a line of many
+// records is one line; the empty record after a final line break is none),
+// the last line when n is beyond it; the window moves to show it in its
+// middle when it is not on screen.
+void goto_file_line(LineNo n);

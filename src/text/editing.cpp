@@ -6,6 +6,7 @@
 
 #include "text/cursor.h"
 #include "text/history.h"
+#include "text/typing.h"
 
 namespace {
 
@@ -521,4 +522,166 @@ void unlink_after(LineRec* r, LineNo pos) {
   if (s->cursor_line > pos) s->cursor_line--;
   if (s->top_line > pos) s->top_line--;
   retire_line_rec(f, r, r->next);
+}
+
+void unlink_chain_after(LineRec* r, LineNo pos, LineRec* last) {
+  for (;;) {
+    const bool at_last = r->next == last;
+    unlink_after(r, pos);
+    if (at_last) return;
+  }
+}
+
+void link_chain_after(LineRec* r, LineRec* first, LineRec* last, LineNo count) {
+  TextSlot* s = current_slot;
+  const LineNo pos = r->next ? record_position(r) + 1 : s->line_count + 1;
+  for (LineNo k = 0; k < count; ++k) region_after_insert(s, pos + k);
+  first->prev = r;
+  last->next = r->next;
+  if (r->next) r->next->prev = last;
+  else s->last = last;
+  r->next = first;
+  s->line_count += count;
+  if (s->cursor_line >= pos) s->cursor_line += count;
+  if (s->top_line >= pos) s->top_line += count;
+  history_linked(first, last);
+}
+
+void splice_after(LineRec* r, LineRec* n) {
+  n->prev = r;
+  n->next = r->next;
+  if (r->next) r->next->prev = n;
+  else current_slot->last = n;
+  r->next = n;
+  history_linked(n, n);
+}
+
+void unsplice_after(LineRec* r) {
+  LineRec* f = r->next;
+  r->next = f->next;
+  if (f->next) f->next->prev = r;
+  else current_slot->last = r;
+  retire_line_rec(f, r, r->next);
+}
+
+void make_last(LineRec* r) {
+  history_change(r);
+  r->next = nullptr;
+  r->continued = 0;
+  r->padded = 0;
+  current_slot->last = r;
+}
+
+void put_row(LineRec* r, const Row& row) {
+  if (row_is(r, row)) return;
+  history_change(r);
+  store_row(r, row);
+}
+
+void put_record(LineRec* r, const LineRec* from) {
+  history_change(r);
+  std::memcpy(r->text, from->text, ROW_WIDTH);
+  r->length = from->length;
+  r->continued = from->continued;
+  r->padded = from->padded;
+}
+
+void put_double(LineRec* r, int c, unsigned char lead, unsigned char second) {
+  history_change(r);
+  r->text[c - 1] = lead;
+  r->text[c] = second;
+  if (r->length < c + 1) r->length = static_cast<int16_t>(c + 1);
+}
+
+void pad_record(LineRec* r) {
+  history_change(r);
+  r->text[ROW_WIDTH - 1] = SPACE;
+  r->length = ROW_WIDTH - 1;
+  r->continued = 1;
+  r->padded = 1;
+}
+
+namespace {
+
+// How the line whose last record is r gets its line break: a CR (after a
+// blank when the line ends in a lone lead byte), written from index `at`
+// of r or of a record of its own. False when it has one.
+struct LineEnding {
+  int at;
+  bool lone;
+  bool own_record;
+};
+
+bool plan_line_end(const LineRec* r, LineEnding* e) {
+  if (ends_with_cr(r)) return false;
+  const int length = r->padded ? ROW_WIDTH - 1 : r->length;
+  e->lone = length > 0 && sjis_lead_at(r->text, length - 1);
+  e->own_record = length + (e->lone ? 2 : 1) > ROW_WIDTH;
+  e->at = e->own_record ? 0 : length;
+  return true;
+}
+
+// Writes the ending into x (r itself, or the empty record after it).
+void write_line_end(LineRec* x, const LineEnding& e) {
+  int j = e.at;
+  if (e.lone) x->text[j++] = SPACE;
+  x->text[j++] = CR;
+  x->length = static_cast<int16_t>(j);
+  x->continued = 0;
+  x->padded = 0;
+}
+
+}  // namespace
+
+int end_last_line() {
+  TextSlot* s = current_slot;
+  LineRec* r = s->last;
+  LineEnding e;
+  if (!plan_line_end(r, &e)) return 0;
+  if (!e.own_record) {
+    history_change(r);
+    write_line_end(r, e);
+    return 0;
+  }
+  LineRec* n = take_record();
+  if (!n) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  write_line_end(n, e);
+  history_change(r);
+  r->continued = 1;
+  link_after_at(r, n, s->line_count + 1);
+  return 0;
+}
+
+int end_chain_line(LineRec** last, LineNo* count) {
+  LineRec* r = *last;
+  if (r->length == 0 && !(r->prev && r->prev->continued)) {
+    // An empty record after a line break, or alone, holds nothing.
+    *last = r->prev;
+    if (r->prev) r->prev->next = nullptr;
+    free_line_rec(r);
+    --*count;
+    return *count > 0 ? end_chain_line(last, count) : 0;
+  }
+  LineEnding e;
+  if (!plan_line_end(r, &e)) return 0;
+  if (!e.own_record) {
+    write_line_end(r, e);
+    return 0;
+  }
+  LineRec* n = new_line_rec();
+  if (!n) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  write_line_end(n, e);
+  r->continued = 1;
+  r->next = n;
+  n->prev = r;
+  n->next = nullptr;
+  *last = n;
+  ++*count;
+  return 0;
 }

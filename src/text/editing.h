@@ -4,6 +4,7 @@
 // that end on a tab stop.
 #pragma once
 
+#include "text/line_layout.h"
 #include "text/text_store.h"
 
 // Column of the first TAB byte at or after column p within the record, or 0.
@@ -47,3 +48,50 @@ void link_after_at(LineRec* r, LineRec* n, LineNo pos);
 // the same bookkeeping; it must be neither the cursor's record nor the
 // window's first. The history keeps it while it may put it back.
 void unlink_after(LineRec* r, LineNo pos);
+
+// Takes the records after r (at position pos) out of the current text, up
+// to and including `last`, with the same bookkeeping as unlink_after.
+void unlink_chain_after(LineRec* r, LineNo pos, LineRec* last);
+
+// Links the chain first..last (`count` records, linked by next) into the
+// current text right after r, keeping line_count, last, the region and the
+// cursor's and window's line numbers.
+void link_chain_after(LineRec* r, LineRec* first, LineRec* last, LineNo count);
+
+// For work that puts a stretch of records back as they were and sets the
+// slot's counts, last and region itself: n goes in right after r, or the
+// record after r leaves the text, with nothing else kept but the links, the
+// text's last record and the history.
+void splice_after(LineRec* r, LineRec* n);
+void unsplice_after(LineRec* r);
+
+// r, whose successors have left the text, becomes its last record: its line
+// ends there.
+void make_last(LineRec* r);
+
+// Stores a laid-out row (line_layout.h) in record r of the current text;
+// nothing changes when r holds it already.
+void put_row(LineRec* r, const Row& row);
+// The bytes, length and flags of `from` into record r of the current text;
+// the links stay.
+void put_record(LineRec* r, const LineRec* from);
+
+// Puts a double-byte character at columns c and c + 1 of r over the room
+// made for it (two blanks, or the end of the record's bytes).
+void put_double(LineRec* r, int c, unsigned char lead, unsigned char second);
+// Column 80 of r becomes the filler of a padded record, so that the
+// double-byte character that would begin there begins the next record,
+// which r must have.
+void pad_record(LineRec* r);
+
+// Ends the current text's last line with a line break where the loader
+// would put it: after its last byte, or, after a full record, in a record
+// of its own. A lone lead byte there gets a blank as its second half first,
+// so that the break never becomes half of a character (the bytes load back
+// as they were shown). 0; 1 when a record was needed and none could be had
+// (error_code 1, nothing changed).
+int end_last_line();
+// The same for the last record of a chain that is in no text: *last and
+// *count follow the record added. A last record that is empty after a
+// line break, or alone, holds nothing and goes (*count may become 0).
+int end_chain_line(LineRec** last, LineNo* count);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/cursor.h"
+#include "text/editing.h"
 #include "text/history.h"
 #include "text/typing.h"
 
@@ -66,22 +67,38 @@ int copy_region() {
     else first = r;
     last = r;
   }
-  insert_before_cursor(first, last, n);
-  return 0;
+  return insert_before_cursor(first, last, n);
 }
 
-void insert_before_cursor(LineRec* first, LineRec* last, LineNo count) {
+int insert_before_cursor(LineRec* first, LineRec* last, LineNo count) {
+  // The block's last line ends with a line break, so that it never runs on
+  // into the line it goes in front of.
+  if (end_chain_line(&last, &count) != 0) {
+    free_line_chain(first);
+    return 1;
+  }
+  if (count == 0) return 0;
   TextSlot* s = current_slot;
-  LineRec* cur = s->current;
+  // In front of the first row of the cursor's line, never between two rows
+  // of one line.
+  LineRec* at = s->current;
   LineNo line = s->cursor_line;
-  first->prev = cur->prev;
-  if (cur->prev) cur->prev->next = first;
+  while (at->prev && at->prev->continued) {
+    at = at->prev;
+    --line;
+  }
+  first->prev = at->prev;
+  if (at->prev) at->prev->next = first;
   else s->first = first;
-  last->next = cur;
-  cur->prev = last;
+  last->next = at;
+  at->prev = last;
   history_linked(first, last);
   s->current = first;
-  if (line == s->top_line) s->top_record = first;
+  s->cursor_line = line;
+  if (s->top_line >= line) {
+    s->top_line = line;
+    s->top_record = first;
+  }
   s->line_count += count;
   if (s->region_start_line != 0) {
     if (line <= s->region_start_line) {
@@ -93,6 +110,7 @@ void insert_before_cursor(LineRec* first, LineRec* last, LineNo count) {
   }
   fit_column();
   s->modified = 1;
+  return 0;
 }
 
 void delete_region() {
@@ -107,10 +125,11 @@ void delete_region() {
   s->modified = 1;
   // One of the region's records stays, emptied, in the cases that need an
   // empty record, so that a delete never fails for want of memory: a text
-  // left empty, or one that keeps its empty record after a final line
-  // break. Else the whole region leaves the text at once.
+  // left empty, or one that keeps an empty last record (after a final line
+  // break, or a full row), as CTRL-Y leaves it. Else the whole region
+  // leaves the text at once.
   LineRec* spare = s->region_start;
-  const bool keep_spare = n == s->line_count || (start != 1 && end == s->line_count && ends_with_cr(before));
+  const bool keep_spare = n == s->line_count || (start != 1 && end == s->line_count && keeps_end_record(before));
   if (keep_spare) {
     // The region ends the text: the spare becomes its last record.
     if (n > 1) {
@@ -148,15 +167,10 @@ void delete_region() {
   } else if (end == s->line_count) {
     s->line_count -= n;
     if (keep_spare) {
-      // The text keeps its empty record after the final line break.
       s->last = spare;
       s->line_count++;
     } else {
-      history_change(before);
-      before->next = nullptr;
-      before->continued = 0;
-      before->padded = 0;
-      s->last = before;
+      make_last(before);
     }
     if (line >= start) {
       s->cursor_line = s->line_count;

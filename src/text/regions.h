@@ -21,8 +21,8 @@ LineNo region_size();
 // The bytes, length and flags of `from` into `to`; the links stay as they are.
 void copy_line_rec(const LineRec* from, LineRec* to);
 
-// Copies of the region's records, inserted before the cursor's record; the
-// cursor stands on the first copy. 0, or 1 (error_code 1) with the text
+// Copies of the region's records, inserted as insert_before_cursor inserts
+// them; the cursor stands on the first copy. 0, or 1 (error_code 1) with the text
 // unchanged when a record cannot be had.
 int copy_region();
 
@@ -33,7 +33,11 @@ int copy_region();
 void delete_region();
 
 // Links the chain first..last (`count` records, first->prev and last->next
-// free to be set) into the current text before the cursor's record, which
-// the chain's first record replaces at the cursor line; the cursor keeps
-// its line number and the region keeps its records. Marks the text modified.
-void insert_before_cursor(LineRec* first, LineRec* last, LineNo count);
+// free to be set) into the current text in front of the first record of
+// the cursor's line; the cursor goes to the chain's first record, column
+// fitted, and the region keeps its records. The chain's last line is ended
+// with a line break first (a last record that is empty after a line break,
+// or alone, holds nothing and goes). Marks the text modified when anything
+// went in. 0; 1 (error_code 1) when the line break needed a record that
+// could not be had: the chain is freed and the text unchanged.
+int insert_before_cursor(LineRec* first, LineRec* last, LineNo count);

@@ -42,6 +42,8 @@ void blank_record(LineRec* r) {
   r->padded = 0;
 }
 
+bool keeps_end_record(const LineRec* p) { return ends_with_cr(p) || (p->continued && p->length == ROW_WIDTH); }
+
 bool ends_with_cr(const LineRec* r) {
   return r->length > 0 && r->text[r->length - 1] == CR && !sjis_second_at(r->text, r->length - 1);
 }
@@ -104,11 +106,7 @@ void type_double_char(unsigned char lead, unsigned char second) {
       release_records();
       return;
     }
-    history_change(r);
-    r->text[ROW_WIDTH - 1] = SPACE;
-    r->length = ROW_WIDTH - 1;
-    r->continued = 1;
-    r->padded = 1;
+    pad_record(r);
     next_row();
     r = s->current;
     c = 1;
@@ -126,10 +124,7 @@ void type_double_char(unsigned char lead, unsigned char second) {
     r->text[c + 1] = SPACE;
   }
   if (placed) {
-    history_change(r);
-    r->text[c - 1] = lead;
-    r->text[c] = second;
-    if (r->length < c + 1) r->length = static_cast<int16_t>(c + 1);
+    put_double(r, c, lead, second);
     if (c < ROW_WIDTH - 1) s->cursor_column = static_cast<int16_t>(c + 2);
     else continue_line(r);
     step_off_filler();
@@ -279,16 +274,10 @@ void delete_line() {
       s->top_line--;
       s->top_record = p;
     }
-    if (ends_with_cr(p) || (p->continued && p->length == ROW_WIDTH)) {
-      // The text keeps its empty record after the final line break, and
-      // after a full record: there the cursor reaches the text's end.
+    if (keeps_end_record(p)) {
       blank_record(r);
     } else {
-      history_change(p);
-      p->next = nullptr;
-      p->continued = 0;
-      p->padded = 0;
-      s->last = p;
+      make_last(p);
       s->line_count--;
       retire_line_rec(r, p, nullptr);
     }

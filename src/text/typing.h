@@ -8,6 +8,10 @@
 // Whether the record ends in a line end: a second half with the value of a
 // CR is part of its character.
 bool ends_with_cr(const LineRec* r);
+// Whether a text whose records after p go keeps an empty last record after
+// p: after a final line break, and after a full row whose line goes on,
+// where the cursor reaches the text's end to type at it.
+bool keeps_end_record(const LineRec* p);
 // Empties a record that stays where it is in the text (80 spaces, length
 // 0, neither continued nor padded).
 void blank_record(LineRec* r);

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "support/program_copy.h"
+#include "support/program_state.h"
 #include "system/host_fixture.h"
 #include "system/locale_text.h"
 #include "system/std_output.h"
@@ -20,7 +21,7 @@ void capture(const char* s, size_t n) { captured.append(s, n); }
 // Reads `cfg` as SEKIRA.CFG of the working directory; the Shift-JIS output
 // lands in `captured`.
 struct ConfigRun {
-  TempDir dir;
+  WorkingTempDir dir;
   int rc = -1;
   explicit ConfigRun(const std::string& cfg, bool write = true) {
     if (write) dir.write("SEKIRA.CFG", cfg);
@@ -179,7 +180,7 @@ TEST(ConfigFile, StatementsBeforeAnErrorStayStored) {
 }
 
 TEST(ConfigFile, NameIsFoundCaseBlind) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("sekira.cfg", "tabsize = 2;");
   reset_settings();
   EXPECT_EQ(read_config_file_status(), 0);
@@ -188,7 +189,7 @@ TEST(ConfigFile, NameIsFoundCaseBlind) {
 
 class ConfigFromEnvironment : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   void SetUp() override {
     dir.mkdir("cfg");
     dir.mkdir("work");
@@ -197,7 +198,7 @@ class ConfigFromEnvironment : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("SEKIRA");
-    reset_settings();
+    reset_program_state();
   }
   int16_t tab_after_reading() {
     reset_settings();
@@ -251,7 +252,7 @@ TEST_F(ConfigFromEnvironment, MissingDirectoryGivesDefaults) {
 }
 
 TEST(ConfigProcess, ErrorsEndTheProgramWithCodeOne) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("SEKIRA.CFG", "tabsize = 4\ninsmode = off;\nTITLE = off;\n");
   RunResult r = run_program(dir.path, {"--keys=/dev/null", "a.txt"});
   EXPECT_EQ(r.exit_code, 1);
@@ -262,7 +263,7 @@ TEST(ConfigProcess, ErrorsEndTheProgramWithCodeOne) {
 }
 
 TEST(ConfigProcess, ShiftJisLocaleGetsShiftJisBytes) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("SEKIRA.CFG", "insmode = ON;");
   RunResult r = run_program(dir.path, {"--keys=/dev/null"}, {"LC_ALL=ja_JP.SJIS"});
   EXPECT_EQ(r.exit_code, 1);
@@ -273,7 +274,7 @@ TEST(ConfigProcess, FileThatCannotBeOpened) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the editor as another user";
   ProgramCopyForUser program(65534);
   if (!program.ok()) GTEST_SKIP() << program.why_not;
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("SEKIRA.CFG", "tabsize = 4;");
   chmod(dir.path.c_str(), 0755);
   chmod(dir.host("SEKIRA.CFG").c_str(), 0);

@@ -59,7 +59,6 @@ class FileSelectorTest : public ::testing::Test {
     ASSERT_EQ(dos_map_drive(2, dir.path.c_str()), 0);
     before = copy_planes();
     start_snapshots();
-    error_code = 0;
   }
   void TearDown() override {
     stop_snapshots();
@@ -92,7 +91,7 @@ class FileSelectorTest : public ::testing::Test {
     return v;
   }
 
-  TempDir dir;
+  WorkingTempDir dir;
   PlaneCopy before;
 };
 
@@ -220,9 +219,8 @@ TEST_F(FileSelectorTest, TheNameFieldScrollsOverALongName) {
 }
 
 TEST_F(FileSelectorTest, TheDriveMenuListsTheMappedDrives) {
-  char other[] = "/tmp/sekira-drive-XXXXXX";
-  ASSERT_NE(mkdtemp(other), nullptr);
-  std::string other_dir = other;
+  TempDir other("drive");
+  const std::string& other_dir = other.path;
   std::ofstream(other_dir + "/z.txt") << "";
   ASSERT_EQ(dos_map_drive(3, other_dir.c_str()), 0);  // D:
   dir.write("a.txt", "");
@@ -241,7 +239,6 @@ TEST_F(FileSelectorTest, TheDriveMenuListsTheMappedDrives) {
   EXPECT_TRUE(seen) << "no drive menu was seen";
   // ESC in the drive menu keeps the drive.
   EXPECT_EQ(select(ACCEPT_PATTERN + choose(1) + ESC + choose(2)), "C:\\a.txt");
-  std::filesystem::remove_all(other_dir);
 }
 
 // The snapshots taken while the path window showed `path`.

@@ -181,6 +181,38 @@ TEST_F(LineInputTest, EditsTheStringInPlace) {
   }
 }
 
+// A lead byte followed by a byte that cannot end a character: the lead
+// byte goes with a beep, and the byte after it is the key it is.
+TEST_F(LineInputTest, ALeadByteWithoutItsSecondHalfIsDroppedWithABeep) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string result;
+    int bells;
+  } cases[] = {
+      {"a line feed after it is ignored", std::string("ab\x81\x0A", 4) + "c" + CR, "abc", 1},
+      {"a CR after it accepts", "ab\x81" + CR, "ab", 1},
+      {"an ESC after it leaves", "ab\x81" + ESC, "", 1},
+      {"a BS after it moves left", "ab\x81" + BS + "X" + CR, "aX", 1},
+      {"a programmed key after it is that key", "ab" + BS + "\x81" + ins() + CR, "a b", 1},
+      {"a blank after it is typed", "a\x81 b" + CR, "a b", 1},
+      {"0x3F, below the second bytes, is typed", "a\xE0?" + CR, "a?", 1},
+      {"0x7F after it is ignored", "a\x88\x7F" + CR, "a", 1},
+      {"0xFD, above the second bytes, is typed", "a\xFC\xFD" + CR, "a\xFD", 1},
+      {"0x80 begins a character in typed input", "a\x80\x0D", "a", 1},
+      {"each of two is dropped", "\x81\x0A\x9F\x09z" + CR, "z", 2},
+      {"0x40 is the lowest second byte", "a\x81\x40" + CR, "a\x81\x40", 0},
+      {"a lead-range byte is a second byte", "a\x81\x81" + CR, "a\x81\x81", 0},
+      {"0xFC is the highest second byte", "a\x9F\xFC" + CR, "a\x9F\xFC", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    console_take_bells();
+    EXPECT_EQ(run("", pattern_field, k.keys), k.result);
+    EXPECT_EQ(console_take_bells(), k.bells);
+  }
+}
+
 TEST_F(LineInputTest, CursorStepsOverKanjiWhole) {
   EXPECT_EQ(run(KAN + JI + "a", pattern_field, BS + BS + BS + BS + right() + right() + CR), KAN + JI + "a");
   std::vector<int> cells;
@@ -283,7 +315,7 @@ TEST_F(LineInputTest, OneCellFieldOfOneByte) {
 TEST_F(LineInputTest, RandomKeysLeaveWholeCharacters) {
   std::mt19937 rng(515);
   const std::vector<std::string> keys = {"a", "Z", sj("ｶ"), KAN, JI, sj("ぁ"), BS, CTRL_L, CTRL_Y, ins(),
-                                         del(), left(), right(), up(), "\x01"};
+                                         del(), left(), right(), up(), "\x01", "\x93\x09"};
   const Shape shapes[] = {{10, 4, 6, 6}, {10, 4, 4, 9}, {20, 13, 40, 255}, {40, 11, 1, 1}, {34, 12, 12, 12}};
   for (int round = 0; round < 300; ++round) {
     const Shape& shape = shapes[rng() % std::size(shapes)];

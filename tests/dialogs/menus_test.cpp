@@ -318,4 +318,73 @@ TEST_F(MenusTest, YesNoWindowIsNineByTwo) {
   EXPECT_EQ(cell_at_key(0, 44, 14), GLYPH_BOTTOM_RIGHT);
 }
 
+// What the command menu's commands saw when they ran.
+struct CommandRun {
+  int item;
+  int windows_open;  // popup_stack.count at the time
+};
+
+std::vector<CommandRun>& command_runs() {
+  static std::vector<CommandRun> runs;
+  return runs;
+}
+
+template <int ITEM>
+void record_command() {
+  command_runs().push_back(CommandRun{ITEM, popup_stack.count});
+}
+
+// Items in UTF-8 as the message tables hold them.
+constexpr MenuCommand COMMANDS[] = {
+    {"A/ 追加", record_command<0>},
+    {"B/ 分割表示", record_command<1>},
+    {"C/ 確認置換", record_command<2>},
+};
+
+TEST_F(MenusTest, CommandMenuShowsItsTextsInShiftJis) {
+  shape = Shape{20, 15, 11, 1, 3, 3};
+  feed_keys("\x1B");
+  run_command_menu(20, 15, 11, COMMANDS, ATTR);
+  EXPECT_EQ(row_at(0, 0), sj("A/ 追加") + std::string(4, ' '));
+  EXPECT_EQ(row_at(0, 1), sj("B/ 分割表示"));
+  EXPECT_EQ(row_at(0, 2), sj("C/ 確認置換"));
+  EXPECT_EQ(highlight_at(0), std::make_pair(0, 0));
+  EXPECT_EQ(cell_at_key(0, 19, 14), GLYPH_TOP_LEFT);
+  EXPECT_EQ(cell_at_key(0, 31, 18), GLYPH_BOTTOM_RIGHT);
+}
+
+// The chosen item's own command runs, once, after the menu has closed.
+TEST_F(MenusTest, CommandMenuRunsTheChosenItemsCommandAfterClosing) {
+  struct Case {
+    std::string keys;
+    std::vector<int> ran;  // items
+  } cases[] = {
+      {"\r", {0}},       {"b", {1}},          {"C", {2}},          {down() + "\r", {1}},
+      {"\x0A\x0A\r", {2}}, {"\x1B", {}},         {"x\x1B", {}},       {up() + up() + "\r", {0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.keys);
+    command_runs().clear();
+    feed_keys(k.keys + "\x7F");
+    run_command_menu(20, 15, 11, COMMANDS, ATTR);
+    EXPECT_EQ(read_key(), 0x7F) << "the menu read past its answer";
+    EXPECT_EQ(copy_planes(), before);
+    ASSERT_EQ(command_runs().size(), k.ran.size());
+    for (size_t i = 0; i < k.ran.size(); ++i) {
+      EXPECT_EQ(command_runs()[i].item, k.ran[i]);
+      EXPECT_EQ(command_runs()[i].windows_open, 1) << "a command ran under the menu's window";
+    }
+  }
+}
+
+TEST_F(MenusTest, CommandMenuWithoutAWindowRunsNothing) {
+  while (popup_stack.count < POPUP_LIMIT) ASSERT_EQ(popup_open_framed(1, 1, 2, 1, ATTR), 0);
+  command_runs().clear();
+  feed_keys("\r");
+  run_command_menu(20, 15, 11, COMMANDS, ATTR);
+  EXPECT_TRUE(command_runs().empty());
+  EXPECT_EQ(read_key(), '\r');
+  while (popup_stack.count > 1) popup_close_framed();
+}
+
 }  // namespace

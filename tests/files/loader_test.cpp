@@ -104,7 +104,7 @@ class LoaderCase : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoaderCase, Records) {
   const LoadCase& c = GetParam();
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("t.txt", c.bytes);
   unsigned long long before = far_heap_free();
   ASSERT_EQ(load_text_file(dir.dos("t.txt").c_str(), static_cast<int16_t>(c.tab_width)), 0) << c.what;
@@ -125,7 +125,7 @@ std::string case_name(const ::testing::TestParamInfo<LoadCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Table, LoaderCase, ::testing::ValuesIn(cases), case_name);
 
 TEST(Loader, LargeFileAcrossBufferRefills) {
-  TempDir dir;
+  WorkingTempDir dir;
   // CR and LF fall on both sides of the stream's buffer boundaries.
   std::string bytes;
   for (int i = 0; i < 30000; ++i) bytes += "abc\r\n";
@@ -142,7 +142,7 @@ TEST(Loader, LargeFileAcrossBufferRefills) {
 }
 
 TEST(Loader, MoreThan32767Records) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("many.txt", std::string(40000, '\n'));
   ASSERT_EQ(load_text_file(dir.dos("many.txt").c_str(), 8), 0);
   EXPECT_EQ(loaded_count, 40000);
@@ -221,7 +221,7 @@ std::vector<ModelRecord> model_load(const std::string& file, int tab_width) {
 // in short runs and in runs longer than the stream's buffer, read with
 // random tab widths, against the plain reading.
 TEST(Loader, RecordsAgreeWithAPlainByteByByteReading) {
-  TempDir dir;
+  WorkingTempDir dir;
   std::mt19937 rng(13);
   const char kinds[] = {'a', '\r', '\n', '\x1A', '\t', '\x82', '\x88', '\x40', '\xB1', '\x80'};
   for (int round = 0; round < 200; ++round) {
@@ -265,7 +265,7 @@ TEST(Loader, RecordsAgreeWithAPlainByteByByteReading) {
 }
 
 TEST(Loader, MissingFileCannotBeOpened) {
-  TempDir dir;
+  WorkingTempDir dir;
   error_code = 0;
   critical_error_flag = 1;
   EXPECT_EQ(load_text_file(dir.dos("none.txt").c_str(), 8), 1);
@@ -274,7 +274,7 @@ TEST(Loader, MissingFileCannotBeOpened) {
 }
 
 TEST(Loader, NameFoundCaseBlind) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("Memo.Txt", "x\n");
   ASSERT_EQ(load_text_file((dir.dos("") + "\\MEMO.TXT").c_str(), 8), 0);
   EXPECT_EQ(render_chain(loaded_first), "x$");
@@ -282,7 +282,7 @@ TEST(Loader, NameFoundCaseBlind) {
 }
 
 TEST(Loader, MemoryShortReleasesTheChain) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("t.txt", std::string(500, '\n'));
   unsigned long long old_budget = far_heap_budget();
   // No room for the first record at all, and room for a few dozen records
@@ -365,7 +365,7 @@ TEST(LoaderRoundTrip, SavedFileEqualsTheLoadedOne) {
       "\x82\xA0\xB1\x81\x40\r\n",
   };
   for (const auto& bytes : cases) {
-    TempDir dir;
+    WorkingTempDir dir;
     dir.write("t.txt", bytes);
     ASSERT_EQ(load_text_file(dir.dos("t.txt").c_str(), 8), 0);
     ASSERT_EQ(save_text_file(loaded_first, loaded_count, dir.dos("t.txt").c_str(), 8), 0);

@@ -31,7 +31,7 @@ TEST(FileNameOffset, Table) {
 // working directory decides the current drive and directory.
 class FullPath : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   void SetUp() override {
     dir.mkdir("DOC");
     ASSERT_EQ(dos_map_drive(1, dir.path.c_str()), 0);

@@ -22,6 +22,7 @@
 
 #include "files/loader.h"
 #include "files/writer.h"
+#include "support/program_state.h"
 #include "support/text_build.h"
 #include "system/critical.h"
 #include "system/host_fault.h"
@@ -100,11 +101,11 @@ std::string as_desc(const std::string& crlf) {
 
 class SafeSave : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   void TearDown() override {
     host_fault_clear();
     set_critical_handler(nullptr);
-    free_text(0);
+    reset_program_state();
   }
   // Saves the text `desc` as `name` (relative to the directory, DOS form).
   int save(const std::string& desc, const std::string& name) {
@@ -635,7 +636,7 @@ TEST_F(SafeSave, TheNewFileIsPrivateUntilItTakesTheName) {
 // lines typed, F2 S Y, the error report, F2 S Y again. The file is the old
 // one throughout; once there is room, the same keys save it.
 TEST(SafeSaveProcess, FullDiskAsTheUserMeetsIt) {
-  TempDir dir;
+  WorkingTempDir dir;
   SmallDisk disk(dir.host("disk"));
   if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
   const std::string original = lines(90, "original");

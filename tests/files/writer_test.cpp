@@ -20,6 +20,8 @@
 
 #include "files/loaded_text.h"
 #include "files/loader.h"
+#include "support/program_state.h"
+#include "support/temp_dir.h"
 #include "system/critical.h"
 #include "system/dos_path.h"
 #include "system/host_fault.h"
@@ -82,18 +84,13 @@ void build(Chain& c, const std::vector<Rec>& layout) {
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/sekira_writer_XXXXXX";
-    dir = mkdtemp(tmpl);
+    reset_program_state();
     ASSERT_EQ(dos_map_drive(3, dir.c_str()), 0);  // D:
-    error_code = 0;
-    critical_error_flag = 0;
     old_umask = umask(022);
   }
   void TearDown() override {
     umask(old_umask);
     dos_reset_drives();
-    std::string cmd = "rm -rf " + dir;
-    std::system(cmd.c_str());
   }
   std::string host(const std::string& name) const { return dir + "/" + name; }
   static std::string dos(const std::string& name) { return "D:\\" + name; }
@@ -131,7 +128,8 @@ class WriterTest : public ::testing::Test {
     return slurp(host("OUT.TXT"));
   }
 
-  std::string dir;
+  TempDir temp_{"writer"};
+  std::string dir = temp_.path;
   mode_t old_umask = 0;
 };
 
@@ -563,18 +561,13 @@ TEST_F(WriterTest, CriticalErrorAtEachBufferStopsAfterTheByteThatWantedTheRoom) 
 class PrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/sekira_print_XXXXXX";
-    dir = mkdtemp(tmpl);
     out = dir + "/printer";
     sys_printer_set_target(out.c_str());
-    error_code = 0;
-    critical_error_flag = 0;
+    reset_program_state();
   }
   void TearDown() override {
     sys_printer_set_target(nullptr);
     set_critical_handler(nullptr);
-    std::string cmd = "rm -rf " + dir;
-    std::system(cmd.c_str());
   }
   std::string print(const std::vector<Rec>& layout, LineNo count = -1) {
     Chain c;
@@ -583,7 +576,8 @@ class PrintTest : public ::testing::Test {
     EXPECT_EQ(critical_error_flag, 0);
     return slurp(out);
   }
-  std::string dir, out;
+  TempDir temp_{"print"};
+  std::string dir = temp_.path, out;
 };
 
 TEST_F(PrintTest, PrinterBytes) {

@@ -3,16 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
+#include "files/loaded_text.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
+#include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/host_fixture.h"
 #include "system/console.h"
+#include "system/file_stamp.h"
 #include "system/keys.h"
 #include "system/video.h"
 #include "text/text_store.h"
@@ -44,20 +49,13 @@ void press(const std::vector<Press>& keys) {
 class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    window_height = 24;
-    split_display = 0;
-    text_count = 0;
+    reset_program_state();
     if (!popup_stack.base_view) {
       ASSERT_EQ(screen_setup(), 0);
     }
   }
   void TearDown() override {
-    free_text(0);
-    free_text(1);
-    text_count = 0;
-    reset_settings();
-    hold_file[0] = '\0';
+    reset_program_state();
   }
 };
 
@@ -157,8 +155,8 @@ TEST_F(CommandLoopTest, ProgrammedKeys) {
       {"HOME goes to the top", many, 30, 1, {code(0x3D)}, many, 1, 1, 0},
       {"SHIFT+HOME goes to the bottom", many, 3, 1, {code(0x3F)}, many, 61, 1, 0},
       {"SHIFT+HOME then HOME", many, 3, 1, {code(0x3F), code(0x3D)}, many, 1, 1, 0},
-      {"F7, shifted keys, HELP do nothing", "abc$|", 1, 2, {code(0x27), code(0x2B), code(0x34), code(0x3E)},
-       "abc$|", 1, 2, 0},
+      {"F7 and shifted keys do nothing", "abc$|", 1, 2, {code(0x27), code(0x2B), code(0x34)}, "abc$|", 1, 2, 0},
+      {"HELP goes to the end of the line", "abc$|", 1, 2, {code(0x3E)}, "abc$|", 1, 4, 0},
       {"F6 and F8 to F10 without their commands do nothing", "abc$|", 1, 2,
        {code(0x26), code(0x28), code(0x29), code(0x2A)}, "abc$|", 1, 2, 0},
   };
@@ -250,7 +248,7 @@ TEST_F(CommandLoopTest, EscAtAnExitQuestionKeepsTheEditorRunning) {
 }
 
 TEST_F(CommandLoopTest, LoopWithoutAnyTextReturnsWhenTheSelectorIsCancelled) {
-  TempDir dir;
+  WorkingTempDir dir;
   // ESC at the pattern, or the pattern deleted
   for (const char* keys : {"\x1B", "\x08\x08\x08\x1C\x38\x1C\x38\x1C\x38\r"}) {
     SCOPED_TRACE(keys);
@@ -333,7 +331,7 @@ TEST_F(CommandLoopTest, CursorStandsOnTheCurrentWindowsCell) {
 // Starting without a text: the load command's result decides whether the
 // loop reports, leaves quietly or edits the text it opened.
 TEST_F(CommandLoopTest, LoopWithoutATextOpensOne) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("new.txt", "new\r\n");
   dir.mkdir("sub");
   const struct {
@@ -373,5 +371,78 @@ TEST_F(CommandLoopTest, LoopWithoutATextOpensOne) {
     } else {
       EXPECT_EQ(slots[0].first, nullptr);
     }
+  }
+}
+
+// The status marks as the loop shows them each time it waits for a key:
+// they follow the modified flag through typing, saving, undo and redo, and
+// in split display stand on the current text's row.
+TEST_F(CommandLoopTest, StatusMarksFollowTheTextsState) {
+  TempDir dir;
+  const std::string none = "    ", mod = sj("変更"), cur = sj("ｶﾚﾝﾄ");
+  auto marks = [](const std::string& current, const std::string& modified, const char* width) {
+    return current + " " + modified + " " + sj("ﾀﾌﾞ ") + width;
+  };
+  struct Wait {
+    size_t read;  // index among the reads of queued bytes
+    std::string row0, row12;
+  };
+  const struct {
+    const char* what;
+    int16_t split, count;
+    std::string keys;
+    std::vector<Wait> waits;
+  } cases[] = {
+      {"typed, saved, undone and redone to the saved state",
+       0,
+       1,
+       // x; F2 S Y saves; F7 takes x back (the saved text had it); SHIFT+F7
+       // brings it back; y; F5 E, N declines the save
+       std::string("x\x1C\x22SY\x1C\x27\x1C\x31y\x1C\x25") + "EN",
+       {{0, marks(none, none, "08"), ""},
+        {1, marks(none, mod, "08"), ""},
+        {5, marks(none, none, "08"), ""},
+        {7, marks(none, mod, "08"), ""},
+        {9, marks(none, none, "08"), ""},
+        {10, marks(none, mod, "08"), ""}}},
+      {"split display, each text current in turn",
+       1,
+       2,
+       // a into text 0; F1 M; b into text 1; F1 M; F5 E, N N
+       std::string("a\x1C\x21Mb\x1C\x21M\x1C\x25") + "ENN",
+       {{0, marks(cur, none, "08"), marks(none, none, "04")},
+        {1, marks(cur, mod, "08"), marks(none, none, "04")},
+        {4, marks(none, mod, "08"), marks(cur, none, "04")},
+        {5, marks(none, mod, "08"), marks(cur, mod, "04")},
+        {8, marks(cur, mod, "08"), marks(none, mod, "04")}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("a.txt", "abc\r\n");
+    if (c.count == 2) build_text(1, "two$|", 4);
+    build_text(0, "abc$|");
+    set_text_path(&slots[0], dir.dos("a.txt").c_str());
+    file_stamp_of(slots[0].path, &slots[0].file);  // the text shows the file as it is
+    text_count = c.count;
+    split_display = c.split;
+    start_snapshots();
+    sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(c.keys.data()), static_cast<int>(c.keys.size()), 0);
+    command_loop();
+    stop_snapshots();
+    sys_clear_key_queue();
+    ASSERT_EQ(snapshots().size(), c.keys.size());
+    for (const Wait& w : c.waits) {
+      SCOPED_TRACE(w.read);
+      const ScreenSnapshot& shot = snapshots()[w.read];
+      EXPECT_EQ(snapshot_row(shot, 0, 40, 16), w.row0);
+      if (!w.row12.empty()) {
+        EXPECT_EQ(snapshot_row(shot, 12, 40, 16), w.row12);
+      }
+      bool sign = w.row0.compare(0, 4, cur) == 0;
+      EXPECT_EQ(shot.attr(40, 0), sign ? 0x61 : 0x65);
+    }
+    EXPECT_EQ(dir.read("a.txt"), c.count == 1 ? "xabc\r\n" : "abc\r\n");
+    free_text(1);
+    split_display = 0;
   }
 }

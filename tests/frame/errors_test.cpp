@@ -35,7 +35,6 @@ class ErrorsTest : public ::testing::Test {
     }
     before = copy_planes();
     console_take_bells();
-    critical_error_flag = 0;
     start_snapshots();
   }
   void TearDown() override {

@@ -10,10 +10,13 @@
 #include <string>
 
 #include "config/settings.h"
+#include "files/loaded_text.h"
 #include "frame/menu_commands.h"
+#include "frame/window_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "support/fresh_screen.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/console.h"
@@ -43,20 +46,12 @@ class FileCommands : public ::testing::Test {
     ASSERT_TRUE(fresh_screen());
     dos_reset_drives();
     ASSERT_EQ(dos_map_drive(2, dir.path.c_str()), 0);  // C: is the test's directory
-    clear_slot(0);
-    clear_slot(1);
-    window_height = 24;
     split_display = 1;
-    error_code = 0;
     console_take_bells();
   }
   void TearDown() override {
     sys_clear_key_queue();
-    free_text(0);
-    free_text(1);
-    text_count = 0;
-    current_text = 0;
-    current_slot = &slots[0];
+    reset_program_state();
     set_far_heap_budget(DEFAULT_FAR_HEAP);
     dos_reset_drives();
     screen_restore();
@@ -66,8 +61,7 @@ class FileCommands : public ::testing::Test {
   // A text of `desc` in slot 0 that belongs to C:\orig.txt.
   void text(const std::string& desc) {
     build_text(0, desc);
-    std::strcpy(slots[0].path, "C:\\orig.txt");
-    slots[0].base_name = slots[0].path + 3;
+    set_text_path(&slots[0], "C:\\orig.txt");
     text_count = 1;
   }
 
@@ -82,7 +76,7 @@ class FileCommands : public ::testing::Test {
     return rc;
   }
 
-  TempDir dir;
+  WorkingTempDir dir;
 };
 
 TEST_F(FileCommands, LoadReplacesTheTextWithTheChosenFile) {
@@ -232,7 +226,7 @@ TEST_F(FileCommands, InsertReadPutsTheFileBeforeTheCursorsLine) {
       {"on the window's top row below line 1", "xy.txt", 3, 3, "a$|b$|x$|y$|c$|d", 3},
       {"in the middle of the window", "xy.txt", 3, 1, "a$|b$|x$|y$|c$|d", 1},
       {"on the last line", "xy.txt", 4, 1, "a$|b$|c$|x$|y$|d", 1},
-      {"a file without a final line break runs into the cursor's line", "open.txt", 2, 1, "a$|x$|y|b$|c$|d", 1},
+      {"a file without a final line break gets one", "open.txt", 2, 1, "a$|x$|y$|b$|c$|d", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,11 @@
 // The commands of the function-key menus on texts built in memory.
 #include "frame/menu_commands.h"
 #include "frame/command_loop.h"
+#include "frame/file_commands.h"
+#include "frame/mode_commands.h"
 #include "frame/save_questions.h"
+#include "frame/system_commands.h"
+#include "frame/window_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,9 +18,12 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "files/loaded_text.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
+#include "support/temp_dir.h"
 #include "system/console.h"
 #include "system/dos_path.h"
 #include "system/frontend.h"
@@ -51,9 +58,7 @@ void make_text(int slot, const std::vector<std::string>& lines, const std::strin
   }
   s.last = prev;
   s.line_count = static_cast<LineNo>(lines.size());
-  std::snprintf(s.path, sizeof s.path, "%s", dos_path.c_str());
-  const char* slash = std::strrchr(s.path, '\\');
-  s.base_name = slash ? const_cast<char*>(slash) + 1 : s.path;
+  set_text_path(&s, dos_path.c_str());
   s.cursor_column = 1;
   s.cursor_line = 1;
   s.left_column = 1;
@@ -127,18 +132,12 @@ void expect_keys_used() {
 class MenuCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
+    reset_program_state();
     set_stdout_sink(console_write);
     console_reset();
     ASSERT_EQ(screen_setup(), 0);
-    clear_slot(0);
-    clear_slot(1);
-    text_count = 0;
     split_display = 1;
-    char templ[] = "/tmp/sekira-menus-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    ASSERT_EQ(host_to_dos_path(dir_.c_str(), dos_dir_), 0);
+    ASSERT_EQ(host_to_dos_path(dir_.path.c_str(), dos_dir_), 0);
     console_take_bells();
     // No test may start the user's own interpreter.
     const char* old = std::getenv("COMSPEC");
@@ -149,18 +148,15 @@ class MenuCommands : public ::testing::Test {
 
   void TearDown() override {
     set_env("COMSPEC", had_comspec_ ? old_comspec_.c_str() : nullptr);
-    for (int i = 0; i < SLOT_COUNT; ++i) free_slot_lines(i);
-    text_count = 0;
+    reset_program_state();
     screen_restore();
     set_stdout_sink(nullptr);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
-  void keys(const std::string& notation) { feed_keys(dir_, notation); }
+  void keys(const std::string& notation) { feed_keys(dir_.path, notation); }
 
   std::string dos_file(const std::string& name) const { return dos_dir_ + "\\" + name; }
-  std::string host_file(const std::string& name) const { return dir_ + "/" + name; }
+  std::string host_file(const std::string& name) const { return dir_.host(name); }
 
   // Two texts as the command loop leaves them on entry.
   void open_two(int lines0 = 3, int lines1 = 3) {
@@ -180,7 +176,7 @@ class MenuCommands : public ::testing::Test {
     window_height = 24;
   }
 
-  std::string dir_;
+  TempDir dir_{"menus"};
   std::string dos_dir_;
   bool had_comspec_ = false;
   std::string old_comspec_;
@@ -371,8 +367,7 @@ TEST_F(MenuCommands, SaveAllSavesUnmodifiedTextsToo) {
 TEST_F(MenuCommands, SaveAllStopsAtTheFirstFailure) {
   open_two(2, 2);
   // A directory that does not exist cannot take the first text.
-  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\FIRST.TXT").c_str());
-  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  set_text_path(&slots[0], dos_file("NODIR\\FIRST.TXT").c_str());
   slots[0].modified = 1;
   slots[1].modified = 1;
   save_all_command();
@@ -387,8 +382,7 @@ TEST_F(MenuCommands, SaveAllStopsAtTheFirstFailure) {
 
 TEST_F(MenuCommands, SaveAllKeepsWhatWasSavedBeforeAFailure) {
   open_two(2, 2);
-  std::snprintf(slots[1].path, sizeof slots[1].path, "%s", dos_file("NODIR\\SECOND.TXT").c_str());
-  slots[1].base_name = std::strrchr(slots[1].path, '\\') + 1;
+  set_text_path(&slots[1], dos_file("NODIR\\SECOND.TXT").c_str());
   slots[0].modified = 1;
   slots[1].modified = 1;
   save_all_command();
@@ -490,8 +484,7 @@ TEST_F(MenuCommands, SaveCurrentAnsweredNoOrEscSavesNothing) {
 
 TEST_F(MenuCommands, AFailedSaveIsReportedAndKeepsModified) {
   open_one({"abc"});
-  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\ONLY.TXT").c_str());
-  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  set_text_path(&slots[0], dos_file("NODIR\\ONLY.TXT").c_str());
   slots[0].modified = 1;
   keys("SY<CR>");  // the last key closes the error report
   text_menu();
@@ -569,8 +562,7 @@ TEST_F(MenuCommands, ClosingAModifiedTextSavesItOnYes) {
 
 TEST_F(MenuCommands, ATextWhoseSaveFailedIsNotClosed) {
   open_two(2, 2);
-  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\FIRST.TXT").c_str());
-  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  set_text_path(&slots[0], dos_file("NODIR\\FIRST.TXT").c_str());
   slots[0].modified = 1;
   LineRec* first = slots[0].first;
   keys("Y<CR>");
@@ -616,8 +608,7 @@ TEST_F(MenuCommands, SaveQuestionAnswers) {
 
 TEST_F(MenuCommands, SaveQuestionGivesAFailedSaveBack) {
   open_one({"abc"});
-  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\ONLY.TXT").c_str());
-  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  set_text_path(&slots[0], dos_file("NODIR\\ONLY.TXT").c_str());
   slots[0].modified = 1;
   keys("Y");
   EXPECT_EQ(ask_save_if_modified(0), 1);
@@ -722,8 +713,7 @@ TEST_F(MenuCommands, SaveItemAsksInItsWindowAboveTheYesNoPrompt) {
 TEST_F(MenuCommands, WritingAndPrintingNoticesStandUnderTheErrorReport) {
   const int attr = settings.wincolor & 0xFF;
   open_one({"abc"});
-  std::snprintf(slots[0].path, sizeof slots[0].path, "%s", dos_file("NODIR\\ONLY.TXT").c_str());
-  slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+  set_text_path(&slots[0], dos_file("NODIR\\ONLY.TXT").c_str());
   queue_keys("SYQ");
   text_menu();
   stop_recording();

@@ -18,6 +18,7 @@
 #include "frame/tab_width_command.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
@@ -46,37 +47,15 @@ std::vector<std::string> hold_files(const std::string& dir) {
 class RegionCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    window_height = 24;
-    split_display = 0;
+    reset_program_state();
     if (!popup_stack.base_view) {
       ASSERT_EQ(screen_setup(), 0);
     }
-    char templ[] = "/tmp/sekira-regions-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    char* old = getcwd(nullptr, 0);
-    old_cwd_ = old;
-    std::free(old);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    hold_file[0] = '\0';
     console_take_bells();
   }
   void TearDown() override {
     sys_clear_key_queue();
-    if (hold_file[0]) {
-      std::string name = hold_file;
-      hold_file[0] = '\0';
-      unlink((dir_ + "/" + name.substr(name.rfind('\\') + 1)).c_str());
-    }
-    free_text(0);
-    free_text(1);
-    text_count = 0;
-    current_text = 0;
-    current_slot = &slots[0];
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::string cmd = "chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    reset_program_state();
   }
 
   void mark(LineNo a, LineNo b) {
@@ -87,8 +66,7 @@ class RegionCommands : public ::testing::Test {
     mark_end_command();
   }
 
-  std::string dir_;
-  std::string old_cwd_;
+  WorkingTempDir dir_{"regions"};
 };
 
 }  // namespace
@@ -161,7 +139,7 @@ TEST_F(RegionCommands, HoldAndPasteIntoTheOtherTextWithItsOwnTabWidth) {
   keys("H");
   region_menu();
   ASSERT_NE(hold_file[0], '\0');
-  std::vector<std::string> files = hold_files(dir_);
+  std::vector<std::string> files = hold_files(dir_.path);
   ASSERT_EQ(files.size(), 1u);
   struct stat st;
   ASSERT_EQ(lstat(files[0].c_str(), &st), 0);
@@ -199,27 +177,29 @@ TEST_F(RegionCommands, HoldingTwiceReplacesTheHoldFile) {
   mark(2, 3);
   ASSERT_EQ(hold_region(), 0);
   EXPECT_NE(first, hold_file);
-  EXPECT_EQ(hold_files(dir_).size(), 1u);
+  EXPECT_EQ(hold_files(dir_.path).size(), 1u);
   place_cursor(4, 1);
   paste_region();
   EXPECT_EQ(render_text(*current_slot), "one$|two$|three$|two$|three$|");
   EXPECT_SLOT_OK(*current_slot);
 }
 
-TEST_F(RegionCommands, AnEmptyHeldRegionPastesOneEmptyRecord) {
+TEST_F(RegionCommands, AnEmptyHeldRegionPastesNothing) {
+  // The text's empty end is no line: held, it is an empty file.
   build_text(0, "a$|");
   mark(2, 2);
   ASSERT_EQ(hold_region(), 0);
   place_cursor(1, 1);
   paste_region();
-  EXPECT_EQ(render_text(*current_slot), "|a$|");
+  EXPECT_EQ(render_text(*current_slot), "a$|");
+  EXPECT_EQ(current_slot->modified, 0);
   EXPECT_SLOT_OK(*current_slot);
 }
 
 TEST_F(RegionCommands, TheHoldFileGoesToTheTemporaryDirectoryWhenTheCurrentOneTakesNone) {
-  std::string tmp = dir_ + "/tmp";
+  std::string tmp = dir_.host("tmp");
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  std::string work = dir_ + "/work";
+  std::string work = dir_.host("work");
   ASSERT_EQ(mkdir(work.c_str(), 0500), 0);
   ASSERT_EQ(chdir(work.c_str()), 0);
   // The superuser writes into a read-only directory; a removed one takes
@@ -241,7 +221,7 @@ TEST_F(RegionCommands, TheHoldFileGoesToTheTemporaryDirectoryWhenTheCurrentOneTa
   // Deleted by the test's own end.
   for (const std::string& f : hold_files(tmp)) unlink((tmp + "/" + f).c_str());
   hold_file[0] = '\0';
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_EQ(chdir(dir_.path.c_str()), 0);
 }
 
 TEST_F(RegionCommands, TabWidthAnswers) {
@@ -288,9 +268,8 @@ TEST(HoldFileLifetime, GoneWhenTheProgramEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    char templ[] = "/tmp/sekira-holdend-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    std::string dir = templ;
+    TempDir temp("holdend");
+    const std::string& dir = temp.path;
     std::string cmd = "cd '" + dir + "' && printf 'abc\\r\\n' > a.txt && printf '%s' '" + c.keys +
                       "' > keys && env -u COMSPEC HOME='" + dir + "' SEKIRA='" + dir + "' '" + bin +
                       "' --keys=keys -s a.txt > /dev/null 2>&1";
@@ -302,6 +281,5 @@ TEST(HoldFileLifetime, GoneWhenTheProgramEnds) {
       std::ifstream in(dir + "/a.txt", std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "abc\r\nabc\r\n");
     }
-    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
   }
 }

@@ -13,11 +13,13 @@
 #include <random>
 #include <string>
 
+#include "files/loaded_text.h"
 #include "frame/command_loop.h"
 #include "files/writer.h"
 #include "frame/errors.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/critical.h"
@@ -29,7 +31,7 @@ namespace {
 
 class Rescue : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   EnvValue tmpdir{"TMPDIR", nullptr};
   EnvValue lc_all{"LC_ALL", "C.UTF-8"};
   std::string err;  // standard error of the last rescue
@@ -37,13 +39,10 @@ class Rescue : public ::testing::Test {
   void SetUp() override {
     dir.mkdir("tmp");
     setenv("TMPDIR", dir.host("tmp").c_str(), 1);
-    text_count = 0;
-    hold_file[0] = '\0';
+    reset_program_state();
   }
   void TearDown() override {
-    for (int i = 0; i < SLOT_COUNT; ++i) free_text(i);
-    text_count = 0;
-    hold_file[0] = '\0';
+    reset_program_state();
     if (popup_stack.base_view) screen_restore();
     set_critical_handler(nullptr);
   }
@@ -51,8 +50,7 @@ class Rescue : public ::testing::Test {
   // Slot `slot` holds `desc` as the text of the host file `rel`.
   void text(int slot, const std::string& desc, const std::string& rel, int modified, int tab_width = 8) {
     build_text(slot, desc, tab_width);
-    std::snprintf(slots[slot].path, PATH_CAPACITY, "%s", dir.dos(rel).c_str());
-    slots[slot].base_name = std::strrchr(slots[slot].path, '\\') + 1;
+    set_text_path(&slots[slot], dir.dos(rel).c_str());
     slots[slot].modified = static_cast<int16_t>(modified);
     if (slot + 1 > text_count) text_count = static_cast<int16_t>(slot + 1);
   }

@@ -114,7 +114,7 @@ class SaveGuard : public ::testing::Test {
     std::system(("rm -rf '" + dir.path + "'/*").c_str());
   }
 
-  TempDir dir;
+  WorkingTempDir dir;
 };
 
 // The same file in both windows: the second save asks, since the first one

@@ -11,8 +11,11 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,9 +38,8 @@ class ShellInTerminal : public ::testing::Test {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     const char* bin = std::getenv("SEKIRA_BIN");
     if (!bin) GTEST_SKIP() << "SEKIRA_BIN is not set";
-    char templ[] = "/tmp/sekira-tmux-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    temp_ = std::make_unique<TempDir>("tmux");
+    dir_ = temp_->path;
     socket_ = dir_ + "/tmux.sock";
     std::ofstream(dir_ + "/a.txt") << "alpha one\r\nalpha two\r\n";
     // A plain POSIX shell with a known prompt and no start-up files.
@@ -51,7 +53,6 @@ class ShellInTerminal : public ::testing::Test {
 
   void TearDown() override {
     if (started_) std::system((tmux() + " kill-server > /dev/null 2>&1").c_str());
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   std::string tmux() const { return "tmux -S '" + socket_ + "'"; }
@@ -78,6 +79,7 @@ class ShellInTerminal : public ::testing::Test {
   }
   bool wait_for(const std::string& text, std::string* seen = nullptr) { return wait_for_all({text}, seen); }
 
+  std::unique_ptr<TempDir> temp_;
   std::string dir_, socket_;
   bool started_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "support/program_copy.h"
+#include "support/program_state.h"
 #include "support/text_build.h"
 #include "system/host_fixture.h"
 #include "system/std_output.h"
@@ -20,19 +21,12 @@ void capture(const char* s, size_t n) { captured.append(s, n); }
 
 class CommandLine : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   int rc = -1;
   void SetUp() override {
-    reset_settings();
-    clear_slot(0);
-    clear_slot(1);
-    text_count = 0;
+    reset_program_state();
   }
-  void TearDown() override {
-    for (int i = 0; i < text_count; ++i) free_slot_lines(i);
-    text_count = 0;
-    reset_settings();
-  }
+  void TearDown() override { reset_program_state(); }
   void run(std::vector<const char*> words) {
     captured.clear();
     set_stdout_sink(capture);
@@ -212,7 +206,7 @@ TEST_F(CommandLine, ALinkToAFileOpensTheFile) {
 
 // The program as a whole: failures before the screen is taken over.
 TEST(StartupProcess, MemoryCheck) {
-  TempDir dir;
+  WorkingTempDir dir;
   RunResult r = run_program(dir.path, {"--keys=/dev/null", "--heap=30719", "a.txt"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "メモリが全然足りません。\n");
@@ -220,7 +214,7 @@ TEST(StartupProcess, MemoryCheck) {
 
 // Without a file nothing is open; ending there is a normal end.
 TEST(StartupProcess, NoFileNamedEndsNormally) {
-  TempDir dir;
+  WorkingTempDir dir;
   for (const char* title_switch : {"-s", "-x"}) {
     // The title window takes a key of its own; ESC then cancels the file
     // selector offered for want of a text.
@@ -232,7 +226,7 @@ TEST(StartupProcess, NoFileNamedEndsNormally) {
 }
 
 TEST(StartupProcess, FileThatCannotBeLoaded) {
-  TempDir dir;
+  WorkingTempDir dir;
   // Enough for the start-up check, too little for this file's records.
   dir.write("big.txt", std::string(2000, '\n'));
   RunResult r = run_program(dir.path, {"--keys=/dev/null", "--heap=40000", "big.txt"});
@@ -241,7 +235,7 @@ TEST(StartupProcess, FileThatCannotBeLoaded) {
 }
 
 TEST(StartupProcess, SecondFileThatCannotBeLoadedNamedAsTyped) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("a.txt", "x\n");
   dir.write("表.txt", std::string(2000, '\n'));
   RunResult r = run_program(dir.path, {"--keys=/dev/null", "--heap=40000", "a.txt", "./表.txt"});
@@ -253,7 +247,7 @@ TEST(StartupProcess, FileWithoutReadPermission) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the editor as another user";
   ProgramCopyForUser program(65534);
   if (!program.ok()) GTEST_SKIP() << program.why_not;
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("a.txt", "x\n");
   chmod(dir.path.c_str(), 0755);
   chmod(dir.host("a.txt").c_str(), 0);
@@ -263,7 +257,7 @@ TEST(StartupProcess, FileWithoutReadPermission) {
 }
 
 TEST(StartupProcess, HostOptions) {
-  TempDir dir;
+  WorkingTempDir dir;
   RunResult help = run_program(dir.path, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--drive=L:DIR"), std::string::npos);
@@ -288,7 +282,7 @@ TEST(StartupProcess, HostOptions) {
 // As typed in a shell: the slash of "a.txt/" reaches the editor as a
 // backslash, the message shows it so. A named pipe must not hold the start.
 TEST(StartupProcess, NamesOfNoRegularFileEndTheStart) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("a.txt", "x\r\n");
   ASSERT_EQ(mkfifo(dir.host("pipe").c_str(), 0644), 0);
   const struct {

@@ -12,16 +12,13 @@
 
 #include "screen/popup.h"
 #include "support/history_run.h"
+#include "support/temp_dir.h"
 #include "system/hold_file.h"
 
 int main(int argc, char** argv) {
   long total = argc > 1 ? std::atol(argv[1]) : 3000000;
   unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 7000;
-  char dir[] = "/tmp/sekira-undo-long-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) {
-    std::printf("no directory for the hold file\n");
-    return 1;
-  }
+  WorkingTempDir dir("undo-long");
   if (screen_setup() != 0) {
     std::printf("no screen\n");
     return 1;
@@ -40,7 +37,7 @@ int main(int argc, char** argv) {
     }
   }
   if (hold_file[0]) hold_file_delete(hold_file);
-  if (chdir("/") != 0 || rmdir(dir) != 0) std::printf("left %s behind\n", dir);
+  if (!dir.empty()) std::printf("a file was left beside the hold file in %s\n", dir.path.c_str());
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (rc == 0)
     std::printf("%ld keys in %ld runs: every undo and redo agreed with the model of the steps (%.1f s)\n", done,

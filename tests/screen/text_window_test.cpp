@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "files/loaded_text.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "screen_util.h"
+#include "support/program_state.h"
 #include "text/text_store.h"
 
 namespace {
@@ -40,8 +42,7 @@ void make_text(int i, const std::vector<std::string>& records, const char* path 
   s.top_line = s.cursor_line = 1;
   s.cursor_column = s.left_column = 1;
   s.tab_width = 8;
-  std::strcpy(s.path, path);
-  s.base_name = std::strrchr(s.path, '\\') + 1;
+  set_text_path(&s, path);
 }
 
 LineRec* record(int i, LineNo n) {
@@ -53,19 +54,15 @@ LineRec* record(int i, LineNo n) {
 class TextWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
+    reset_program_state();
     ASSERT_EQ(screen_setup(), 0);
     fill_planes(0x002E, 0x0001);
     text_count = 1;
     split_display = 1;
-    window_height = 24;
   }
   void TearDown() override {
     screen_restore();
-    for (int i = 0; i < SLOT_COUNT; ++i)
-      if (slots[i].first) free_slot_lines(i);
-    text_count = 0;
-    reset_settings();
+    reset_program_state();
   }
 };
 
@@ -210,8 +207,11 @@ TEST_F(TextWindowTest, FullLastRecordOnTheLastRowWritesNothingBelowTheWindow) {
   EXPECT_EQ(row_text(12), std::string(80, '.'));
 }
 
+// Columns 40-56 of an unmodified text with tab width 8 that is not marked current.
+const char* const PLAIN_MARKS = "          \xc0\xcc\xde 08 ";
+
 std::string status_text(const char* column, const char* line, bool ins, bool ind, bool fre, const char* number,
-                        const char* name) {
+                        const char* name, const char* marks = PLAIN_MARKS) {
   std::string row = "\x8c\x85 " + std::string(column) + " \x8ds " + line + " ";
   row += ins ? "\x91}\x93\xfc" : "\x8f\xe3\x8f\x91";
   row += " ";
@@ -220,7 +220,7 @@ std::string status_text(const char* column, const char* line, bool ins, bool ind
   row += fre ? "\x8e\xa9\x97R" : "\x91\xa9\x94\x9b";
   row += " ";
   row += number;
-  row += std::string(17, ' ');
+  row += marks;
   row += "\x95\xd2\x8fW\xcc\xa7\xb2\xd9[";
   row += name;
   row += "]";
@@ -250,6 +250,7 @@ TEST_F(TextWindowTest, TextNumberFieldOnRowZero) {
   const char* number_one = "\x83" "e\x83L\x83X\x83g 1";
   const char* number_two = "\x83" "e\x83L\x83X\x83g 2";
   const char* blank = "          ";
+  current_text = 0;
   struct Case {
     int16_t split, count;
     int text;
@@ -269,10 +270,67 @@ TEST_F(TextWindowTest, TextNumberFieldOnRowZero) {
     const char* name = c.text ? "TWO.TXT      " : "ONE.TXT      ";
     EXPECT_EQ(status_row(c.text), c.row);
     EXPECT_EQ(first_text_row(c.text), c.row + 1);
-    EXPECT_EQ(row_text(c.row), status_text("01", "00001", false, false, false, c.number, name));
+    // Text 0 is the current one: shown split with the other, it says so.
+    std::string marks = c.split && c.count == 2 && c.text == 0 ? "\xb6\xda\xdd\xc4      \xc0\xcc\xde 08 " : PLAIN_MARKS;
+    EXPECT_EQ(row_text(c.row), status_text("01", "00001", false, false, false, c.number, name, marks.c_str()));
     // The field always stands on row 0, whichever window the row belongs to.
     EXPECT_EQ(row_text(0, 30, 10), c.number);
   }
+}
+
+// The marks of columns 40-55 on the status row of each text: which text is
+// current while both are shown, modified, and the tab width.
+TEST_F(TextWindowTest, StatusMarksTellCurrentTextModifiedAndTabWidth) {
+  make_text(0, {"a"}, "A:\\ONE.TXT");
+  make_text(1, {"b"}, "A:\\TWO.TXT");
+  const std::string current = "\xb6\xda\xdd\xc4";  // ｶﾚﾝﾄ
+  const std::string modified = "\xcf\x8d\x58";      // 変更 after its lead byte
+  auto marks = [&](bool cur, bool mod, const char* width) {
+    return (cur ? current : "    ") + " " + (mod ? "\x95" + modified : "    ") + " \xc0\xcc\xde " + width + " ";
+  };
+  struct Case {
+    const char* what;
+    int16_t split, count, current_text;
+    int text;
+    int16_t modified, tab_width;
+    std::string marks;  // columns 40-56
+  } cases[] = {
+      {"one text, unmodified", 1, 1, 0, 0, 0, 8, marks(false, false, "08")},
+      {"one text, modified", 1, 1, 0, 0, 1, 8, marks(false, true, "08")},
+      {"tab width 4", 1, 1, 0, 0, 0, 4, marks(false, false, "04")},
+      {"tab width 80", 1, 1, 0, 0, 1, 80, marks(false, true, "80")},
+      {"split, first text current", 1, 2, 0, 0, 0, 8, marks(true, false, "08")},
+      {"split, first text not current", 1, 2, 1, 0, 1, 8, marks(false, true, "08")},
+      {"split, second text current", 1, 2, 1, 1, 0, 2, marks(true, false, "02")},
+      {"split, second text not current", 1, 2, 0, 1, 1, 8, marks(false, true, "08")},
+      // One text at a time: the text number field already tells.
+      {"split off, two texts", 0, 2, 1, 1, 1, 8, marks(false, true, "08")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fill_planes(0x002E, 0x0001);
+    split_display = c.split;
+    text_count = c.count;
+    current_text = c.current_text;
+    window_height = static_cast<int16_t>(c.split ? 24 / c.count : 24);
+    slots[c.text].modified = c.modified;
+    slots[c.text].tab_width = c.tab_width;
+    draw_status_line(c.text);
+    int row = status_row(c.text);
+    EXPECT_EQ(row_text(row, 40, 17), c.marks);
+    bool sign = c.marks.compare(0, 4, current) == 0;
+    for (int col = 40; col <= 43; ++col) ASSERT_EQ(attr_at(col, row), sign ? 0x61 : 0x65) << col;
+    for (int col = 44; col <= 56; ++col) ASSERT_EQ(attr_at(col, row), 0x65) << col;
+    EXPECT_EQ(view_attr(), default_attr());
+    // The marks alone write nothing outside their columns.
+    fill_planes(0x002E, 0x0001);
+    status_marks(c.text);
+    EXPECT_EQ(row_text(row, 0, 40), std::string(40, '.'));
+    EXPECT_EQ(row_text(row, 56, 24), std::string(24, '.'));
+    slots[c.text].modified = 0;
+    slots[c.text].tab_width = 8;
+  }
+  current_text = 0;
 }
 
 TEST_F(TextWindowTest, FileNameIsCutAfterThirteenCells) {
@@ -289,8 +347,7 @@ TEST_F(TextWindowTest, FileNameIsCutAfterThirteenCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::strcpy(slots[0].path, c.path);
-    slots[0].base_name = std::strrchr(slots[0].path, '\\') + 1;
+    set_text_path(&slots[0], c.path);
     status_frame(0);
     status_file_name(0);
     EXPECT_EQ(row_text(0, 66, 14), c.shown + "]");

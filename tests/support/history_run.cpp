@@ -9,7 +9,7 @@
 #include "frame/region_commands.h"
 #include "keyboard/key_codes.h"
 #include "keyboard/key_input.h"
-#include "search/search.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
@@ -147,10 +147,7 @@ std::string state_problem(const TextSlot& s, const std::string& text, const Curs
 // the first text, everything redone the last.
 std::string run_history(uint64_t seed, int keys) {
   Keys g(seed);
-  reset_settings();
-  split_display = 0;
-  window_height = 24;
-  free_text(0);
+  reset_program_state();
   const unsigned long long baseline = far_heap_budget() - far_heap_free();
   build_text(0, random_text(g), g.between(1, 9));
   TextSlot& s = *current_slot;

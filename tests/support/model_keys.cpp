@@ -16,6 +16,7 @@
 #include "frame/command_loop.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "text/cursor.h"
@@ -279,12 +280,7 @@ void apply(const Key& k, ModelMode mode, const TextSlot& s, Chars& text, long& c
 
 // Loads the file into slot 0 as the command line does; false on failure.
 bool load_slot(const std::string& dos_name, int width) {
-  free_text(0);
-  if (load_text_file(dos_name.c_str(), static_cast<int16_t>(width)) != 0) return false;
-  if (!take_loaded_text(0, width)) return false;
-  TextSlot& s = slots[0];
-  std::strcpy(s.path, dos_name.c_str());
-  s.base_name = s.path;
+  if (!open_test_text(0, dos_name, width)) return false;
   text_count = 1;
   return true;
 }
@@ -397,9 +393,7 @@ bool setup(std::string* failure) {
     *failure = "no screen";
     return false;
   }
-  reset_settings();
-  split_display = 0;
-  window_height = 24;
+  reset_program_state();
   return true;
 }
 
@@ -409,7 +403,7 @@ ModelReport run_model_keys(uint64_t seed, long texts, long keys_per_text, ModelM
   ModelReport report;
   Rng g(seed);
   if (!setup(&report.failure)) return report;
-  TempDir files;
+  WorkingTempDir files;
   for (long t = 0; t < texts; ++t) {
     Chars text = random_file(g, huge);
     const int width = g.between(1, 9);
@@ -435,7 +429,7 @@ std::string check_keys_against_model(const std::string& file, int tab_width, con
                                      ModelMode mode) {
   std::string failure;
   if (!setup(&failure)) return failure;
-  TempDir files;
+  WorkingTempDir files;
   size_t i = 0;
   std::string bad;
   auto next = [&](Key& k) {

@@ -10,14 +10,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+
+#include "support/temp_dir.h"
 
 // While it lives, SEKIRA_BIN names a copy of the program that user `uid`
 // has been seen to run; why_not says what is missing when there is none.
 struct ProgramCopyForUser {
-  std::string dir, old_bin, why_not;
+  std::string old_bin, why_not;
   bool had_bin = false;
+  std::unique_ptr<TempDir> dir;
 
   explicit ProgramCopyForUser(int uid) {
     const char* bin = std::getenv("SEKIRA_BIN");
@@ -27,21 +31,16 @@ struct ProgramCopyForUser {
     }
     had_bin = true;
     old_bin = bin;
-    char tmpl[] = "/tmp/sekira-bin-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-      why_not = "no directory for a copy of the program under /tmp";
-      return;
-    }
-    dir = tmpl;
-    std::string copy = dir + "/sekira";
+    dir = std::make_unique<TempDir>("bin");
+    std::string copy = dir->host("sekira");
     std::error_code ec;
     std::filesystem::copy_file(old_bin, copy, ec);
-    if (ec || chmod(dir.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) {
-      why_not = "cannot copy the program to " + dir;
+    if (ec || chmod(dir->path.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) {
+      why_not = "cannot copy the program to " + dir->path;
       return;
     }
     if (!runs_as(uid, copy)) {
-      why_not = "user " + std::to_string(uid) + " cannot run the copy of the program in " + dir;
+      why_not = "user " + std::to_string(uid) + " cannot run the copy of the program in " + dir->path;
       return;
     }
     setenv("SEKIRA_BIN", copy.c_str(), 1);
@@ -49,7 +48,6 @@ struct ProgramCopyForUser {
 
   ~ProgramCopyForUser() {
     if (had_bin) setenv("SEKIRA_BIN", old_bin.c_str(), 1);
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   bool ok() const { return why_not.empty(); }

@@ -8,6 +8,7 @@
 #include "frame/command_loop.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
@@ -156,9 +157,7 @@ RandomKeysReport run_random_keys(uint64_t seed, long keys) {
     report.failure = "no screen";
     return report;
   }
-  reset_settings();
-  split_display = 0;
-  free_text(0);
+  reset_program_state();
   const unsigned long long budget = far_heap_budget();
   const unsigned long long baseline = budget - far_heap_free();
   std::vector<std::string> recent;

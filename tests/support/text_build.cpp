@@ -55,8 +55,7 @@ void build_text(int slot, const std::string& desc, int tab_width) {
   free_text(slot);
   TextSlot& s = slots[slot];
   std::memset(&s, 0, sizeof s);
-  std::strcpy(s.path, "A:\\TEST.TXT");
-  s.base_name = s.path + 3;
+  set_text_path(&s, "A:\\TEST.TXT");
   LineRec* prev = nullptr;
   LineNo n = 0;
   for (const Rec& d : parse(desc)) {
@@ -150,15 +149,8 @@ void free_text(int slot) {
   if (slots[slot].first) free_slot_lines(slot);
 }
 
-bool take_loaded_text(int slot, int tab_width) {
+bool open_test_text(int slot, const std::string& dos_name, int tab_width) {
   build_text(slot, "", tab_width);
-  free_slot_lines(slot);
-  if (end_loaded_chain() != 0) return false;
-  TextSlot& s = slots[slot];
-  s.first = s.top_record = s.current = loaded_first;
-  s.last = loaded_last;
-  s.line_count = loaded_count;
-  loaded_first = loaded_last = nullptr;
-  loaded_count = 0;
-  return true;
+  const int16_t w = static_cast<int16_t>(tab_width);
+  return open_text_file(slot, dos_name.c_str(), dos_name.c_str(), w, TextModes{1, 0, 0}) == 0;
 }

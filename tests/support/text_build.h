@@ -26,11 +26,10 @@ void mark_region(LineNo a, LineNo b);
 // window so that the record is on its first row when it would be off screen.
 void place_cursor(LineNo n, int c);
 void free_text(int slot);
-// Slot i holds the chain of the last load (loaded_first, ...), ended as
-// start-up ends it (an empty record after a final line break), with the
-// other fields as build_text leaves them; false when no record could be
-// had for that end.
-bool take_loaded_text(int slot, int tab_width);
+// Slot i holds the file `dos_name` opened as the editor opens it (its path
+// the name given), insert mode on, indent and free mode off, and is the
+// current text; false when it could not be opened.
+bool open_test_text(int slot, const std::string& dos_name, int tab_width);
 
 // A string of n copies of ch, for long records.
 inline std::string rep(int n, char ch) { return std::string(n, ch); }

@@ -22,7 +22,7 @@ std::string listing(const std::string& pattern, int attribute) {
 
 class DosFiles : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   std::string d;  // the DOS path of the temporary directory
   void SetUp() override {
     dir.write("b.txt", "bb");

@@ -10,7 +10,7 @@ namespace {
 
 class DosPath : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   void TearDown() override { dos_reset_drives(); }
   std::string host_of(const std::string& dos) {
     std::string h;

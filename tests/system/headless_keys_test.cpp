@@ -46,7 +46,7 @@ void program_editor_table() {
 TEST(HeadlessKeys, BytesCtrlStateAndTheTableInForce) {
   unsigned char user[FKEY_TABLE_SIZE];
   sys_get_fkey_table(user);
-  TempDir dir;
+  WorkingTempDir dir;
   start_with_keys("a<C-s>b<F1><S-HOME><F1>\xe6\x97\xa5<0x1c><C-0x41>z", dir.path);
   EXPECT_EQ(sys_read_key_byte(), 'a');
   EXPECT_FALSE(sys_ctrl_held());
@@ -80,14 +80,14 @@ TEST(HeadlessKeys, BytesCtrlStateAndTheTableInForce) {
 TEST(HeadlessKeys, AnEmptyTableEntrySendsNothing) {
   unsigned char table[FKEY_TABLE_SIZE] = {};
   sys_set_fkey_table(table);
-  TempDir dir;
+  WorkingTempDir dir;
   start_with_keys("<F3><UP>x", dir.path);
   EXPECT_EQ(sys_read_key_byte(), 'x');
 }
 
 TEST(HeadlessKeysDeathTest, RunningOutDumpsAndExitsWithCode3) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
-  TempDir temp;
+  WorkingTempDir temp;
   const fs::path dir = temp.path;
   EXPECT_EXIT(
       {
@@ -102,7 +102,7 @@ TEST(HeadlessKeysDeathTest, RunningOutDumpsAndExitsWithCode3) {
 }
 
 TEST(HeadlessKeysDeathTest, ABadKeysFileIsRefused) {
-  TempDir temp;
+  WorkingTempDir temp;
   const fs::path dir = temp.path;
   std::ofstream(dir / "keys") << "ab\n<F99>";
   host_options.keys_file = (dir / "keys").string();

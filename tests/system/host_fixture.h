@@ -1,21 +1,18 @@
-// Test helpers that touch the host: a temporary directory that is the
-// working directory while it lives, files with given bytes, and running the
-// built program in a directory with its output captured.
+// Test helpers that touch the host: an environment variable set for a
+// while, and running the built program in a directory with its output
+// captured; the temporary directories are support/temp_dir.h.
 #pragma once
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "system/dos_path.h"
+#include "support/temp_dir.h"
 
 // An environment variable set (or, with null, unset) while it lives.
 struct EnvValue {
@@ -31,46 +28,6 @@ struct EnvValue {
   ~EnvValue() {
     if (had) setenv(name.c_str(), old.c_str(), 1);
     else unsetenv(name.c_str());
-  }
-};
-
-struct TempDir {
-  std::string path;
-  std::string old_cwd;
-
-  TempDir() {
-    char tmpl[] = "/tmp/sekira-test-XXXXXX";
-    path = mkdtemp(tmpl);
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real)) path = real;
-    char cwd[PATH_MAX];
-    old_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    if (chdir(path.c_str()) != 0) std::abort();
-  }
-  ~TempDir() {
-    if (chdir(old_cwd.c_str()) != 0) std::abort();
-    std::string cmd = "rm -rf '" + path + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-  }
-  std::string host(const std::string& rel) const { return path + "/" + rel; }
-  void write(const std::string& rel, const std::string& bytes) const {
-    std::ofstream out(host(rel), std::ios::binary);
-    out << bytes;
-  }
-  std::string read(const std::string& rel) const {
-    std::ifstream in(host(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void mkdir(const std::string& rel) const { ::mkdir(host(rel).c_str(), 0755); }
-  bool exists(const std::string& rel) const {
-    struct stat st;
-    return lstat(host(rel).c_str(), &st) == 0;
-  }
-  // The DOS path of a file in this directory (on A:, the host root).
-  std::string dos(const std::string& rel) const {
-    std::string d;
-    host_to_dos_path(host(rel).c_str(), d);
-    return d;
   }
 };
 

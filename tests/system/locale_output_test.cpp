@@ -117,7 +117,7 @@ void sink(const char* s, size_t n) { sunk.append(s, n); }
 // Standard output redirected into a file while `f` runs.
 template <typename F>
 std::string stdout_of(F f) {
-  TempDir dir;
+  WorkingTempDir dir;
   fflush(stdout);
   int saved = dup(1);
   int fd = open(dir.host("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -194,7 +194,7 @@ class HostOptionsTest : public ::testing::Test {
 };
 
 TEST_F(HostOptionsTest, OptionsAreTakenOutAndWordsConverted) {
-  TempDir dir;
+  WorkingTempDir dir;
   ASSERT_EQ(take({"-s", "--keys=k.txt", "--screen=s.txt", "--vram=v.bin", "--heap=64k", "--printer=|cat",
                   "--drive=c:" + dir.path, "-t4", "dir/\xE8\xA1\xA8.txt", dir.host("a.txt"), "/etc/x", "--",
                   "--not-an-option"}),
@@ -213,7 +213,7 @@ TEST_F(HostOptionsTest, OptionsAreTakenOutAndWordsConverted) {
 }
 
 TEST_F(HostOptionsTest, RelativeNameOutsideEveryDriveIsRefused) {
-  TempDir dir;  // the working directory
+  WorkingTempDir dir;  // the working directory
   dir.mkdir("elsewhere");
   // A: no longer holds the working directory: a relative name has no DOS form.
   EXPECT_EQ(take({"--drive=A:" + dir.host("elsewhere"), "-s", "a.txt"}), 1);

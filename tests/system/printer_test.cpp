@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "system/critical.h"
 #include "system/host_options.h"
 
@@ -41,23 +42,20 @@ class PrinterTest : public ::testing::Test {
   void SetUp() override {
     raised.clear();
     retries_left = 0;
-    char tmpl[] = "/tmp/sekira_printer_XXXXXX";
-    dir = mkdtemp(tmpl);
     set_critical_handler(recording_handler);
   }
   void TearDown() override {
     sys_printer_end_job();
     sys_printer_set_target(nullptr);
     set_critical_handler(nullptr);
-    std::string cmd = "rm -rf " + dir;
-    std::system(cmd.c_str());
   }
   int send(const std::string& bytes) {
     for (unsigned char b : bytes)
       if (sys_printer_put(b) != 0) return -1;
     return 0;
   }
-  std::string dir;
+  TempDir temp_{"printer"};
+  std::string dir = temp_.path;
 };
 
 TEST_F(PrinterTest, FileTargetIsAppendedJobAfterJob) {

@@ -21,7 +21,7 @@ namespace {
 
 class RescueFile : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   char name[RESCUE_NAME_CAPACITY];
 
   // Creates the copy of the text of `dos_path` in `place` and writes `bytes` into it; the
@@ -54,7 +54,7 @@ TEST_F(RescueFile, TheFirstFreeNameBesideTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir d;
+    WorkingTempDir d;
     d.write("notes.txt", "old\r\n");
     for (const std::string& t : c.taken) {
       if (t.back() == '/') d.mkdir(t.substr(0, t.size() - 1));

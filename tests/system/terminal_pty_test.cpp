@@ -17,7 +17,7 @@ namespace {
 
 class TerminalOnAPty : public ::testing::Test {
  protected:
-  TempDir dir;
+  WorkingTempDir dir;
   int master = -1;
   pid_t pid = -1;
   std::string output;  // what the editor sent so far

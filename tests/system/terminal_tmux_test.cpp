@@ -12,79 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string shell_quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-class TerminalInTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    const char* bin = std::getenv("SEKIRA_BIN");
-    if (!bin || !*bin) GTEST_SKIP() << "SEKIRA_BIN is not set";
-    binary = bin;
-    // A directory and a tmux server of its own for every test: a server
-    // told to end by the test before may still hold a shared socket.
-    std::string templ = (fs::temp_directory_path() / "sekira-tmux-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    tmux = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -S " + shell_quoted((dir / "tmux.sock").string()) + " ";
-  }
-  void TearDown() override {
-    if (!tmux.empty()) run(tmux + "kill-server 2>/dev/null");
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-
-  std::string screen() { return run(tmux + "capture-pane -p -t " + target); }
-  // The screen with wrapped lines joined.
-  std::string joined_screen() { return run(tmux + "capture-pane -p -J -t " + target); }
-  void keys(const std::string& k) { run(tmux + "send-keys -t " + target + " " + k); }
-
-  // Waits up to 30 seconds (a loaded machine) for text to appear on the
-  // screen. A frame may be read half drawn: wait for the last text a step
-  // draws, or for every text that is checked afterwards (wait_for_all).
-  bool wait_for(const std::string& text) { return wait_for_all({text}); }
-  bool wait_for_all(const std::vector<std::string>& texts) {
-    for (int i = 0; i < 300; ++i) {
-      std::string s = screen();
-      bool all = true;
-      for (const std::string& t : texts) all = all && s.find(t) != std::string::npos;
-      if (all) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
-  std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  std::string binary, tmux;
-  std::string target = "t";  // the session the helpers act on
-  fs::path dir;
-};
+using TerminalInTmux = TmuxTest;
 
 TEST_F(TerminalInTmux, ShowsTheEditorAndGivesTheTerminalBack) {
   // 日本語のテキスト in Shift-JIS.

@@ -24,7 +24,7 @@ std::string read_all(TextStream* s) {
 }
 
 TEST(TextStream, ReadingTurnsLineEndsAndEndsAtTheEndMark) {
-  TempDir dir;
+  WorkingTempDir dir;
   const std::string big(70000, 'y');  // longer than a buffer
   const struct {
     std::string bytes, text;
@@ -106,7 +106,7 @@ void expect_read_as_the_model_says(const std::string& got, const std::string& by
 
 // Random files read with bytes given back now and then as the loader does.
 TEST(TextStream, ReadingAgreesWithAPlainModel) {
-  TempDir dir;
+  WorkingTempDir dir;
   std::mt19937 rng(8);
   for (int round = 0; round < 300; ++round) {
     const std::string bytes = random_file(rng);
@@ -131,7 +131,7 @@ TEST(TextStream, ReadingAgreesWithAPlainModel) {
 // The same files read as the loader reads them: random parts of the plain
 // runs taken at once, the rest byte by byte, now and then a byte given back.
 TEST(TextStream, PlainRunsGiveWhatReadingByteByByteGives) {
-  TempDir dir;
+  WorkingTempDir dir;
   std::mt19937 rng(9);
   for (int round = 0; round < 300; ++round) {
     const std::string bytes = random_file(rng);
@@ -168,7 +168,7 @@ TEST(TextStream, PlainRunsGiveWhatReadingByteByByteGives) {
 }
 
 TEST(TextStream, OnlyRegularFilesAreRead) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.mkdir("d");
   dir.write("f", "x");
   ASSERT_EQ(mkfifo(dir.host("pipe").c_str(), 0644), 0);
@@ -186,7 +186,7 @@ TEST(TextStream, OnlyRegularFilesAreRead) {
 }
 
 TEST(TextStream, UngetGivesTheByteBack) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("t", "ab");
   TextStream* s = stream_open_read(dir.dos("t").c_str());
   ASSERT_NE(s, nullptr);
@@ -197,7 +197,7 @@ TEST(TextStream, UngetGivesTheByteBack) {
 }
 
 TEST(TextStream, OpeningFails) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.mkdir("d");
   EXPECT_EQ(stream_open_read(dir.dos("none").c_str()), nullptr);
   EXPECT_EQ(stream_open_read(dir.dos("d").c_str()), nullptr) << "a directory is not a file";
@@ -206,7 +206,7 @@ TEST(TextStream, OpeningFails) {
 }
 
 TEST(TextStream, WritingTurnsLfIntoCrLf) {
-  TempDir dir;
+  WorkingTempDir dir;
   dir.write("t", "old contents, longer");
   TextStream* s = stream_open_write(dir.dos("t").c_str());
   ASSERT_NE(s, nullptr);
@@ -220,7 +220,7 @@ TEST(TextStream, WritingTurnsLfIntoCrLf) {
 }
 
 TEST(TextStream, ExclusiveCreation) {
-  TempDir dir;
+  WorkingTempDir dir;
   TextStream* s = stream_open_new(dir.dos("h").c_str());
   ASSERT_NE(s, nullptr);
   stream_putc(s, 'x');
@@ -285,7 +285,7 @@ namespace {
 // A read-only file system holding the file "f", where the host allows
 // mounting one (root in a private enough environment); skipped elsewhere.
 struct ReadOnlyDisk {
-  TempDir dir;
+  WorkingTempDir dir;
   bool mounted = false;
   ReadOnlyDisk() {
     dir.mkdir("ro");

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 
@@ -22,8 +27,8 @@ const std::string kDb = "<82A0>";  // a double-byte character
 
 class CursorTest : public ::testing::Test {
  protected:
-  void SetUp() override { window_height = 24; }
-  void TearDown() override { free_text(0); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 void run_moves(const Move* moves, size_t n) {
@@ -265,6 +270,139 @@ TEST_F(CursorTest, TextBottomThenTop) {
   EXPECT_EQ(current_slot->top_line, 1);
   EXPECT_EQ(current_slot->top_record, current_slot->first);
   EXPECT_SLOT_OK(*current_slot);
+}
+
+// The start and end of the cursor's line: the line as the file has it, over
+// every record it runs through.
+TEST_F(CursorTest, LineStartAndEnd) {
+  const std::string three = rep(80, 'a') + "+|" + rep(80, 'b') + "+|ccc$|";  // one line of three records
+  const std::string padded = rep(79, 'a') + "=|" + kDb + "x$|";
+  const Move moves[] = {
+      {"end: onto the line end of a short line", "abc$|def", 0, 1, 1, line_end, 1, 4},
+      {"end: behind the last byte of the text", "abc$|def", 0, 2, 1, line_end, 2, 4},
+      {"end: of an empty line", "abc$|$|def", 0, 2, 1, line_end, 2, 1},
+      {"end: of the empty last record", "abc$|", 0, 2, 1, line_end, 2, 1},
+      {"end: a line of three records, from the first", three + "z", 0, 1, 5, line_end, 3, 4},
+      {"end: from the middle record", three + "z", 0, 2, 80, line_end, 3, 4},
+      {"end: the last line of three records", rep(80, 'a') + "+|" + rep(80, 'b') + "+|ccc", 0, 1, 1, line_end, 3, 4},
+      {"end: over a padded record", padded, 0, 1, 10, line_end, 2, 4},
+      {"end: free cursor beyond the line comes back", "abc$|def", 1, 1, 40, line_end, 1, 4},
+      {"end: behind a double-byte character at the text's end", "ab" + kDb, 0, 1, 1, line_end, 1, 5},
+      {"start: from the third record of a line", "x$|" + three, 0, 4, 3, line_start, 2, 1},
+      {"start: from the line end", "abc$|def$|", 0, 2, 4, line_start, 2, 1},
+      {"start: of the first line", three, 0, 2, 7, line_start, 1, 1},
+      {"start: over a padded record", padded, 0, 2, 3, line_start, 1, 1},
+  };
+  run_moves(moves, std::size(moves));
+}
+
+// The window follows only when the cursor leaves it: to the bottom row for
+// an end below, to the top row for a start above.
+TEST_F(CursorTest, LineStartAndEndMoveTheWindowOnlyWhenNeeded) {
+  std::string long_line;
+  for (int i = 0; i < 60; ++i) long_line += rep(80, 'a') + "+|";
+  const std::string text = "x$|" + long_line + "end$|y";  // records 2 to 62 are one line
+  struct Case {
+    const char* what;
+    LineNo window, line, top;
+    void (*op)();
+    LineNo want_line, want_top;
+  } cases[] = {
+      {"end below the window", 24, 2, 2, line_end, 62, 40},
+      {"end below the split window", 12, 2, 2, line_end, 62, 52},
+      {"end inside the window", 24, 40, 40, line_end, 62, 40},
+      {"start above the window", 24, 62, 50, line_start, 2, 2},
+      {"start inside the window", 24, 20, 1, line_start, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_height = c.window;
+    build_text(0, text);
+    place_cursor(c.top, 1);
+    place_cursor(c.line, 1);
+    c.op();
+    EXPECT_EQ(current_slot->cursor_line, c.want_line);
+    EXPECT_EQ(current_slot->top_line, c.want_top);
+    EXPECT_EQ(current_slot->top_record, record_at(*current_slot, c.want_top));
+    EXPECT_SLOT_OK(*current_slot);
+    EXPECT_EQ(cursor_problem(*current_slot), "");
+  }
+}
+
+// Going to a line by the file's count of lines, compared with a plain model
+// (the record where each line begins) over random texts of short, empty and
+// long lines, with and without a final line break.
+TEST_F(CursorTest, GotoFileLineFindsTheLinesStart) {
+  std::mt19937 rng(25);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    window_height = round % 3 == 0 ? 12 : 24;
+    int lines = 1 + static_cast<int>(rng() % 40);
+    bool final_break = rng() % 2;
+    std::string desc;
+    std::vector<LineNo> starts;  // record of each line's start
+    LineNo record = 1;
+    for (int k = 0; k < lines; ++k) {
+      starts.push_back(record);
+      int shape = static_cast<int>(rng() % 4);
+      int length = shape == 0 ? 0 : shape == 3 ? static_cast<int>(rng() % 400) : static_cast<int>(rng() % 79);
+      bool last = k == lines - 1;
+      bool cr = !last || final_break;
+      if (!cr && length > 0 && length % 80 == 0) --length;  // a full last record has a record after it
+      if (!cr && length == 0 && k > 0) length = 1;  // else the same text as a final line break
+      // Records of 80 bytes, the CR in the record after a full one.
+      int left = length;
+      while (left >= 80 || (left == 80 && cr)) {
+        desc += rep(80, 'a' + k % 26) + "+|";
+        left -= 80;
+        ++record;
+      }
+      desc += rep(left, 'a' + k % 26);
+      if (cr) desc += "$";
+      if (!last) {
+        desc += "|";
+        ++record;
+      }
+    }
+    if (final_break) desc += "|";  // the empty record after the break, no line
+    build_text(0, desc);
+    ASSERT_EQ(current_slot->line_count, record + (final_break ? 1 : 0)) << desc;
+    for (LineNo n = 1; n <= lines + 2; ++n) {
+      SCOPED_TRACE(n);
+      place_cursor(static_cast<LineNo>(1 + rng() % current_slot->line_count), 1);
+      goto_file_line(n);
+      LineNo want = starts[std::min<LineNo>(n, lines) - 1];
+      ASSERT_EQ(current_slot->cursor_line, want);
+      ASSERT_EQ(current_slot->cursor_column, 1);
+      ASSERT_EQ(current_slot->current, record_at(*current_slot, want));
+      ASSERT_EQ(current_slot->top_record, record_at(*current_slot, current_slot->top_line));
+      ASSERT_GE(want, current_slot->top_line);
+      ASSERT_LT(want, current_slot->top_line + window_height - 1);
+      ASSERT_EQ(cursor_problem(*current_slot), "");
+    }
+  }
+}
+
+// A line that is not on screen comes to the middle of the window; one on
+// screen leaves the window where it is.
+TEST_F(CursorTest, GotoFileLineCentresALineOffScreen) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line$|";
+  struct Case {
+    LineNo window, top, n, want_top;
+  } cases[] = {
+      {24, 1, 50, 39}, {24, 1, 23, 1}, {24, 1, 24, 13}, {12, 1, 50, 45}, {24, 80, 3, 1}, {24, 60, 70, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "window " << c.window << " top " << c.top << " line " << c.n);
+    window_height = c.window;
+    build_text(0, text);
+    place_cursor(c.top, 1);
+    goto_file_line(c.n);
+    EXPECT_EQ(current_slot->cursor_line, c.n);
+    EXPECT_EQ(current_slot->top_line, c.want_top);
+    EXPECT_SLOT_OK(*current_slot);
+  }
 }
 
 TEST(SjisPosition, ScansFromTheStart) {

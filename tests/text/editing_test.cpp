@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
@@ -12,8 +13,8 @@ namespace {
 
 class EditingTest : public ::testing::Test {
  protected:
-  void SetUp() override { window_height = 24; }
-  void TearDown() override { free_text(0); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 struct Edit {

@@ -17,8 +17,10 @@
 #include "keyboard/key_codes.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
-#include "search/search.h"
+#include "search/replacing.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
+#include "support/temp_dir.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
 #include "system/hold_file.h"
@@ -35,31 +37,14 @@ class History : public ::testing::Test {
     if (!popup_stack.base_view) {
       ASSERT_EQ(screen_setup(), 0);
     }
-    reset_settings();
-    history_enabled = true;
-    set_history_limit(DEFAULT_HISTORY_LIMIT);
-    window_height = 24;
-    split_display = 0;
-    // The hold file goes into a directory of the test's own.
-    char templ[] = "/tmp/sekira-history-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    char* old = getcwd(nullptr, 0);
-    old_cwd_ = old;
-    std::free(old);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    hold_file[0] = '\0';
+    reset_program_state();
   }
   void TearDown() override {
-    if (hold_file[0]) hold_file_delete(hold_file);
-    hold_file[0] = '\0';
-    free_text(0);
-    free_text(1);
-    set_history_limit(DEFAULT_HISTORY_LIMIT);
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    EXPECT_EQ(rmdir(dir_.c_str()), 0) << "a file left in " << dir_;
+    reset_program_state();
+    EXPECT_TRUE(dir_.empty()) << "a file left in " << dir_.path;
   }
-  std::string dir_, old_cwd_;
+  // The hold file goes into a directory of the test's own.
+  WorkingTempDir dir_{"history"};
 };
 
 TEST_F(History, UndoAndRedoAgreeWithThePlainModelOfTheSteps) {

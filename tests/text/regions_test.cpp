@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
@@ -17,8 +18,8 @@ namespace {
 
 class RegionsTest : public ::testing::Test {
  protected:
-  void SetUp() override { window_height = 24; }
-  void TearDown() override { free_text(0); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 // "l1$|l2$|...|lN$|" : N numbered lines and the empty last record.
@@ -126,14 +127,14 @@ TEST_F(RegionsTest, CopyInsertsBeforeTheCursorAndShiftsTheRegion) {
   }
 }
 
-TEST_F(RegionsTest, CopyOfARegionEndingInsideALongLineRunsOnIntoTheCursorsLine) {
+TEST_F(RegionsTest, CopyOfARegionEndingInsideALongLineEndsTheCopiedLine) {
   build_text(0, "ab$|" + rep(80, 'x') + "+|" + rep(80, 'y') + "+|zz$|end$|");
   mark_region(2, 3);
-  place_cursor(6, 1);
+  place_cursor(5, 1);
   ASSERT_EQ(copy_region(), 0);
   EXPECT_SLOT_OK(*current_slot);
-  EXPECT_EQ(render_text(*current_slot),
-            "ab$|" + rep(80, 'x') + "+|" + rep(80, 'y') + "+|zz$|end$|" + rep(80, 'x') + "+|" + rep(80, 'y') + "+|");
+  EXPECT_EQ(render_text(*current_slot), "ab$|" + rep(80, 'x') + "+|" + rep(80, 'y') + "+|zz$|" + rep(80, 'x') + "+|" +
+                                            rep(80, 'y') + "+|$|end$|");
 }
 
 TEST_F(RegionsTest, CopyRefusedForWantOfMemoryLeavesTheText) {
@@ -177,8 +178,10 @@ TEST_F(RegionsTest, DeleteByWhereTheRegionLay) {
       {"up to the last record without a line break", "a$|b$|c", 3, 3, 3, 1, 24, "a$|b$|", 3, 1, ""},
       {"up to the last record, cursor above it", "a$|b$|c", 2, 3, 1, 1, 24, "a$|", 1, 1, "a$"},
       {"up to the last record, window's top inside", numbered(30), 20, 31, 25, 20, 12, numbered(19), 20, 10, ""},
-      {"up to the last record after a continued one", rep(80, 'a') + "+|b$|c", 2, 3, 3, 1, 24, rep(80, 'a'), 1, 1,
-       rep(80, 'a')},
+      {"up to the last record after a full row, whose empty end stays to be typed at", rep(80, 'a') + "+|b$|c", 2, 3,
+       3, 1, 24, rep(80, 'a') + "+|", 2, 1, ""},
+      {"up to the last record after a padded row, which ends the text with column 80 free",
+       rep(79, 'a') + "=|<8140>b$|c", 2, 3, 3, 1, 24, rep(79, 'a'), 1, 1, rep(79, 'a')},
       {"the whole text", numbered(5), 1, 6, 3, 1, 24, "", 1, 1, ""},
       {"the whole text of one record", "abc", 1, 1, 1, 1, 24, "", 1, 1, ""},
   };
@@ -236,16 +239,24 @@ TEST_F(RegionsTest, InsertingAChainBeforeTheCursorShiftsTheRegionAndTheWindow) {
   a->next = b;
   b->prev = a;
   a->text[0] = 'x';
-  a->length = 1;
-  insert_before_cursor(a, b, 2);
+  a->text[1] = '\r';
+  a->length = 2;
+  b->text[0] = 'y';
+  b->length = 1;  // the chain's last line gets its line break
+  ASSERT_EQ(insert_before_cursor(a, b, 2), 0);
   EXPECT_SLOT_OK(*s);
-  EXPECT_EQ(render_text(*s), "l1$|x|" + std::string("|") + "l2$|l3$|l4$|l5$|l6$|l7$|l8$|l9$|l10$|");
+  EXPECT_EQ(render_text(*s), "l1$|x$|y$|l2$|l3$|l4$|l5$|l6$|l7$|l8$|l9$|l10$|");
   EXPECT_EQ(s->top_record, a);
   EXPECT_EQ(s->current, a);
   EXPECT_EQ(s->region_start_line, 6);
   EXPECT_EQ(s->region_end_line, 8);
   EXPECT_EQ(s->modified, 1);
 }
+
+// A record as render_record shows it: its line goes on in the next record,
+// or it ends with the line's CR.
+bool ends_continued(const std::string& r) { return !r.empty() && (r.back() == '+' || r.back() == '='); }
+bool ends_with_line_end(const std::string& r) { return !r.empty() && r.back() == '$'; }
 
 // Random copies and deletes against a list of records: a copy puts the
 // region's records before the cursor's, a delete takes them out (a text
@@ -279,8 +290,25 @@ TEST_F(RegionsTest, CopyAndDeleteAgreeWithAListOfRecords) {
       if (random() % 2) {
         ASSERT_EQ(copy_region(), 0);
         std::vector<std::string> block(model.begin() + (a - 1), model.begin() + b);
-        model.insert(model.begin() + (cursor - 1), block.begin(), block.end());
-        EXPECT_EQ(s->cursor_line, cursor);
+        // The copy's last line ends with a line break: an empty record
+        // after one (or alone) goes, a row whose line went on gets a
+        // record of its own for it, a shorter row the CR at its end.
+        while (!block.empty() && block.back().empty() &&
+               (block.size() == 1 || !ends_continued(block[block.size() - 2])))
+          block.pop_back();
+        if (!block.empty() && !ends_with_line_end(block.back())) {
+          std::string& end = block.back();
+          if (!end.empty() && end.back() == '+') block.push_back("$");
+          else if (!end.empty() && end.back() == '=') end.back() = '$';
+          else end += '$';
+        }
+        // In front of the first row of the cursor's line.
+        LineNo line = cursor;
+        while (line > 1 && ends_continued(model[line - 2])) --line;
+        model.insert(model.begin() + (line - 1), block.begin(), block.end());
+        if (!block.empty()) {
+          EXPECT_EQ(s->cursor_line, line);
+        }
       } else {
         delete_region();
         model.erase(model.begin() + (a - 1), model.begin() + b);
@@ -288,8 +316,9 @@ TEST_F(RegionsTest, CopyAndDeleteAgreeWithAListOfRecords) {
           model.push_back("");
         } else if (b == static_cast<LineNo>(model.size() + (b - a + 1))) {
           std::string& last = model.back();
-          if (!last.empty() && last.back() == '$') model.push_back("");
-          else if (!last.empty() && (last.back() == '+' || last.back() == '=')) last.pop_back();
+          // Its empty end stays after a line break and after a full row.
+          if (!last.empty() && (last.back() == '$' || last.back() == '+')) model.push_back("");
+          else if (!last.empty() && last.back() == '=') last.pop_back();
         }
       }
       ASSERT_SLOT_OK(*s);

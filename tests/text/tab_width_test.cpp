@@ -13,7 +13,9 @@
 
 #include "files/loader.h"
 #include "files/writer.h"
+#include "support/program_state.h"
 #include "support/slot_check.h"
+#include "support/temp_dir.h"
 #include "support/text_build.h"
 #include "system/dos_path.h"
 #include "system/far_heap.h"
@@ -23,21 +25,12 @@ namespace {
 
 class TabWidthTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    window_height = 24;
-    char templ[] = "/tmp/sekira-tabs-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    free_text(0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 
   std::string dos(const std::string& name) {
     std::string d;
-    EXPECT_EQ(host_to_dos_path((dir_ + "/" + name).c_str(), d), 0);
+    EXPECT_EQ(host_to_dos_path(dir_.host(name).c_str(), d), 0);
     return d;
   }
 
@@ -45,12 +38,11 @@ class TabWidthTest : public ::testing::Test {
   // leaves a loaded file.
   void load(const std::string& bytes, int width) {
     {
-      std::ofstream out(dir_ + "/f.txt", std::ios::binary);
+      std::ofstream out(dir_.host("f.txt"), std::ios::binary);
       out << bytes;
     }
     free_text(0);
-    ASSERT_EQ(load_text_file(dos("f.txt").c_str(), static_cast<int16_t>(width)), 0);
-    ASSERT_TRUE(take_loaded_text(0, width));
+    ASSERT_TRUE(open_test_text(0, dos("f.txt"), width));
   }
 
   // The bytes the writer gives for slot 0.
@@ -61,11 +53,11 @@ class TabWidthTest : public ::testing::Test {
     const TextSlot& s = slots[0];
     EXPECT_EQ(write_records(out, s.first, s.line_count, s.tab_width), 0);
     EXPECT_EQ(stream_close(out), 0);
-    std::ifstream in(dir_ + "/w.txt", std::ios::binary);
+    std::ifstream in(dir_.host("w.txt"), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::string dir_;
+  TempDir dir_{"tabs"};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
@@ -35,8 +36,8 @@ void type_db() { type_double_char(0x82, 0xA0); }
 
 class TypingTest : public ::testing::Test {
  protected:
-  void SetUp() override { window_height = 24; }
-  void TearDown() override { free_text(0); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 void run_keys(const Key* keys, size_t n) {

@@ -1,7 +1,6 @@
-// Search and replace in the current text: forward from the cursor to the
-// end of the text, for an exact byte string, with every match highlighted
-// and a question to go on; replace all, or replace with a question at each
-// match.
+// Finding an exact byte string in the current text: forward from a place
+// to the text's end, at character starts only, and the highlight of a
+// match on the screen.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +10,22 @@
 extern int16_t found_column;   // 1-based
 extern LineNo found_line;      // the record's number
 extern LineRec* found_record;
+
+// A place in the current text: a record, its number and a 1-based column
+// (which may lie past the record's end: the place is then the next record
+// that holds a byte).
+struct TextPos {
+  LineRec* r;
+  int column;
+  LineNo line;
+};
+
+// The place `n` bytes further on, walking as match_at does.
+TextPos advance(TextPos p, int n);
+
+// The cursor's place in the current text, and the last match's.
+TextPos cursor_place();
+TextPos found_place();
 
 // Length of s when the text from column `column` of record r on begins with
 // s (walking on into the next records that hold bytes), else 0. The column
@@ -27,18 +42,3 @@ int find_text(const char* s, int column, LineNo line, LineRec* r);
 // below the window are left out). The highlight stays until the window is
 // drawn again.
 void show_match(int column, LineNo line, const LineRec* r, int length);
-
-// Replaces every match of s after the cursor of the current text by
-// `replacement` (neither empty); the cursor and the window stay. The number
-// of replacements made goes to *count. 0 done; 1 stopped for want of memory
-// (error_code 1) with the match it stopped at left as it was.
-int replace_all(const char* s, const char* replacement, long* count);
-
-// The commands of the string menu. Each asks for its strings first; an empty
-// string ends it with nothing changed. The replace commands give 0, or 1
-// when a replacement found too little memory (error_code 1): the match it
-// stopped at is left as it was, the replacements before it stay, and the
-// caller reports the error.
-void search_command();
-int replace_all_command();
-int replace_confirm_command();

@@ -1,19 +1,10 @@
-#include "search/search.h"
+#include "search/replacing.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
-#include "dialogs/dialog_messages.h"
-#include "dialogs/line_input.h"
-#include "dialogs/menus.h"
-#include "keyboard/key_input.h"
-#include "screen/popup.h"
-#include "screen/text_output.h"
-#include "screen/text_window.h"
-#include "search/search_messages.h"
 #include "system/far_heap.h"
 #include "system/sjis_text.h"
 #include "text/cursor.h"
@@ -22,81 +13,12 @@
 #include "text/line_layout.h"
 #include "text/typing.h"
 
-int16_t found_column = 0;
-LineNo found_line = 0;
-LineRec* found_record = nullptr;
-
 namespace {
-
-// Both strings are read into buffers of this capacity (and a terminator).
-constexpr int STRING_CAPACITY = 255;
-constexpr int FIELD_X = 20;
-constexpr int FIELD_WIDTH = 40;
-constexpr int PROMPT_X = 14;
-constexpr int PROMPT_WIDTH = 52;
-constexpr int SEARCH_PROMPT_Y = 10;
-constexpr int SEARCH_FIELD_Y = 13;
-constexpr int REPLACE_PROMPT_Y = 11;
-constexpr int REPLACE_FIELD_Y = 15;
-// The question goes below a match on the screen's upper half, above one
-// on its lower half.
-constexpr int QUESTION_SPLIT_ROW = 13;
-constexpr int COUNT_DIGITS = 5;
 
 constexpr unsigned char SPACE = 0x20;
 constexpr unsigned char TAB_BYTE = 0x09;
 
-// A place in the current text: a record, its number and a 1-based column
-// (which may lie past the record's end: the place is then the next record
-// that holds a byte).
-struct TextPos {
-  LineRec* r;
-  int column;
-  LineNo line;
-};
-
-// The place `n` bytes further on, walking as match_at does.
-TextPos advance(TextPos p, int n) {
-  int i = p.column - 1;
-  while (n > 0) {
-    if (i >= p.r->length) {
-      if (!p.r->next) break;
-      p.r = p.r->next;
-      p.line++;
-      i = 0;
-      continue;
-    }
-    int take = std::min(n, p.r->length - i);
-    i += take;
-    n -= take;
-  }
-  p.column = i + 1;
-  return p;
-}
-
-// The first index at or after `origin` of record x where a match of s (n
-// bytes) begins a character, counting characters from `origin`, or -1.
-// Only the places of s's first byte are tried; a match that begins in the
-// record's last n - 1 bytes runs on into the next records.
-int first_match_in(const char* s, int n, const LineRec* x, int origin) {
-  const unsigned char* t = x->text;
-  const int len = x->length;
-  const auto first = static_cast<unsigned char>(s[0]);
-  for (int pos = origin; pos < len;) {
-    const void* hit = std::memchr(t + pos, first, len - pos);
-    if (!hit) break;
-    int k = static_cast<int>(static_cast<const unsigned char*>(hit) - t);
-    bool inside = k + n <= len;
-    if (inside ? std::memcmp(t + k + 1, s + 1, n - 1) == 0 : x->next && match_at(s, x, k + 1)) {
-      // Characters are counted from the origin: k may be a second byte.
-      if (!sjis_second_at(t + origin, k - origin)) return k;
-    }
-    pos = k + 1;
-  }
-  return -1;
-}
-
-// --- Replacing ---------------------------------------------------------
+// --- Rolling a replacement back -------------------------------------------
 
 // A record's contents, kept while a replacement runs so that it can be
 // undone when it runs out of memory half-way.
@@ -211,6 +133,8 @@ bool restore_range(LineRec* first, LineRec* beyond) {
   if (c.region_end_index < 0) s->region_end = c.region_end;
   return true;
 }
+
+// --- One replacement -----------------------------------------------------
 
 // Takes the n matched bytes out at (r, p), one character at a time, always
 // at the match's place; the bytes behind are pulled there.
@@ -345,57 +269,6 @@ bool replace_in_record(TextPos match, int n, const char* replacement, int m) {
   if (o < len) std::memset(r->text + o, SPACE, len - o);
   r->length = static_cast<int16_t>(o);
   return true;
-}
-
-// Replaces the n bytes matched at `match` by `replacement`, whole or not at
-// all. 0 with *after just behind the inserted replacement; 1 when memory ran
-// short (error_code 1), with the text as it was.
-//
-// Beyond its own record a replacement is made only with room for one more
-// record before it, and kept only with that room left after it: a push that
-// found no record may have lost bytes without saying so. Since there was
-// room before it, a replacement that runs short has gained records, and
-// undoing it never needs a new one.
-int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
-  TextSlot* s = current_slot;
-  const int m = static_cast<int>(std::strlen(replacement));
-  if (replace_in_record(match, n, replacement, m)) {
-    s->modified = 1;
-    *after = TextPos{match.r, match.column + m, match.line};
-    return 0;
-  }
-  if (!room_for_a_record()) {
-    error_code = ERR_MEMORY;
-    return 1;
-  }
-  LineRec* end = range_end(advance(match, n));
-  LineRec* beyond = end->next;
-  save_range(match.r, end);
-
-  // The primitives find the number of a record they split or free by
-  // walking to the cursor's record: the cursor waits on the match's record
-  // meanwhile, which lies at or after it and is never freed.
-  LineRec* cursor_record = s->current;
-  LineNo cursor_line = s->cursor_line;
-  int16_t cursor_column = s->cursor_column;
-  s->current = match.r;
-  s->cursor_line = match.line;
-
-  delete_match(match.r, match.column, n);
-  TextPos at = match;
-  bool done = insert_replacement(replacement, &at) && room_for_a_record();
-  if (!done) {
-    restore_range(match.r, beyond);
-    error_code = ERR_MEMORY;
-  }
-
-  s->current = cursor_record;
-  s->cursor_line = cursor_line;
-  s->cursor_column = cursor_column;
-  if (!done) return 1;
-  s->modified = 1;
-  *after = at;
-  return 0;
 }
 
 // --- Replacing along a long line ----------------------------------------
@@ -543,169 +416,53 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
   return true;
 }
 
-// --- The dialogs -------------------------------------------------------
-
-bool open_window(int x, int y, int width, int height) { return popup_open_framed(x, y, width, height, settings.wincolor) == 0; }
-
-// Asks for one string; false when it is empty (ESC, or no window).
-bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer) {
-  buffer[0] = 0;
-  if (!open_window(PROMPT_X, prompt_y, PROMPT_WIDTH, 1)) return false;
-  put_string(sjis_text(prompt));
-  line_input(FIELD_X, field_y, buffer, FIELD_WIDTH, STRING_CAPACITY, settings.wincolor);
-  popup_close_framed();
-  return buffer[0] != 0;
-}
-
-// find_text from `start` under the notice that the search runs.
-int search_from(const char* s, TextPos start) {
-  bool notice = popup_open_notice(34, 10, 12, MSG_SEARCHING, settings.wincolor);
-  int n = find_text(s, start.column, start.line, start.r);
-  if (notice) popup_close_framed();
-  return n;
-}
-
-// A notice that waits for a key (also when its window cannot be opened).
-void tell_not_found() {
-  bool opened = open_window(27, 10, 26, 2);
-  if (opened) {
-    put_string(sjis_text(MSG_NOT_FOUND));
-    put_string(sjis_text(MSG_PRESS_A_KEY));
-  }
-  beep();
-  wait_key();
-  if (opened) popup_close_framed();
-}
-
-int window_base_row() { return split_display ? window_height * current_text : 0; }
-
-int match_screen_row() { return (found_line - current_slot->top_line) + window_base_row() + 1; }
-
-// A match below the window's last text row is brought to the middle of it.
-void bring_match_into_view() {
-  TextSlot* s = current_slot;
-  if (found_line < s->top_line + window_height - 1) return;
-  LineNo back = (window_height - 1) / 2;
-  LineRec* r = found_record;
-  for (LineNo k = 0; k < back && r->prev; ++k) r = r->prev;
-  s->top_line = found_line - back;
-  s->top_record = r;
-  draw_text_window(current_text);
-}
-
-// The question beside the highlighted match, answered with ask_yes_no:
-// 1 yes, 0 no, -1 ESC (also when no window can be opened).
-int ask_at_match(const char* question, int x, int width) {
-  bool below = match_screen_row() < QUESTION_SPLIT_ROW;
-  if (!open_window(x, below ? 16 : 3, width, 1)) return -1;
-  put_string(sjis_text(question));
-  beep();
-  int answer = ask_yes_no(37, below ? 19 : 6, settings.wincolor);
-  popup_close_framed();
-  return answer;
-}
-
-TextPos cursor_place() {
-  const TextSlot* s = current_slot;
-  return TextPos{s->current, s->cursor_column, s->cursor_line};
-}
-
-TextPos found_place() { return TextPos{found_record, found_column, found_line}; }
-
-void cursor_to_match() {
-  TextSlot* s = current_slot;
-  s->cursor_column = found_column;
-  s->cursor_line = found_line;
-  s->current = found_record;
-}
-
-int decimal_digits(long v) {
-  int d = 1;
-  while (v >= 10) {
-    v /= 10;
-    d++;
-  }
-  return d;
-}
-
-void tell_count(long count) {
-  // More than five digits widen the window rather than lose the top ones.
-  int digits = std::max(COUNT_DIGITS, decimal_digits(count));
-  int extra = digits - COUNT_DIGITS;
-  bool opened = open_window(24 - extra, 10, 32 + extra, 2);
-  if (opened) {
-    put_number(static_cast<uint32_t>(count), digits);
-    put_string(sjis_text(MSG_REPLACED_COUNT));
-    put_string(sjis_text(MSG_PRESS_A_KEY));
-  }
-  beep();
-  wait_key();
-  if (opened) popup_close_framed();
-}
-
 }  // namespace
 
-int match_at(const char* s, const LineRec* r, int column) {
-  const int n = static_cast<int>(std::strlen(s));
-  if (n == 0) return 0;
-  const LineRec* x = r;
-  int i = column > 0 ? column - 1 : 0;
-  for (int k = 0; k < n;) {
-    while (x && i >= x->length) {
-      x = x->next;
-      i = 0;
-    }
-    if (!x) return 0;
-    int take = std::min(n - k, x->length - i);
-    if (std::memcmp(x->text + i, s + k, take) != 0) return 0;
-    k += take;
-    i += take;
+// Beyond its own record a replacement is made only with room for one more
+// record before it, and kept only with that room left after it: a push that
+// found no record may have lost bytes without saying so. Since there was
+// room before it, a replacement that runs short has gained records, and
+// undoing it never needs a new one.
+int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
+  TextSlot* s = current_slot;
+  const int m = static_cast<int>(std::strlen(replacement));
+  if (replace_in_record(match, n, replacement, m)) {
+    s->modified = 1;
+    *after = TextPos{match.r, match.column + m, match.line};
+    return 0;
   }
-  return n;
-}
+  if (!room_for_a_record()) {
+    error_code = ERR_MEMORY;
+    return 1;
+  }
+  LineRec* end = range_end(advance(match, n));
+  LineRec* beyond = end->next;
+  save_range(match.r, end);
 
-int find_text(const char* s, int column, LineNo line, LineRec* r) {
-  const int n = static_cast<int>(std::strlen(s));
-  if (n == 0) return 0;
-  int origin = column > 0 ? column - 1 : 0;
-  for (LineRec* x = r; x; x = x->next, ++line, origin = 0) {
-    if (origin >= x->length) continue;
-    int k = first_match_in(s, n, x, origin);
-    if (k >= 0) {
-      found_column = static_cast<int16_t>(k + 1);
-      found_line = line;
-      found_record = x;
-      return n;
-    }
+  // The primitives find the number of a record they split or free by
+  // walking to the cursor's record: the cursor waits on the match's record
+  // meanwhile, which lies at or after it and is never freed.
+  LineRec* cursor_record = s->current;
+  LineNo cursor_line = s->cursor_line;
+  int16_t cursor_column = s->cursor_column;
+  s->current = match.r;
+  s->cursor_line = match.line;
+
+  delete_match(match.r, match.column, n);
+  TextPos at = match;
+  bool done = insert_replacement(replacement, &at) && room_for_a_record();
+  if (!done) {
+    restore_range(match.r, beyond);
+    error_code = ERR_MEMORY;
   }
+
+  s->current = cursor_record;
+  s->cursor_line = cursor_line;
+  s->cursor_column = cursor_column;
+  if (!done) return 1;
+  s->modified = 1;
+  *after = at;
   return 0;
-}
-
-void show_match(int column, LineNo line, const LineRec* r, int length) {
-  const int base = window_base_row();
-  const int first_row = base + 1;
-  const int last_row = base + window_height - 1;
-  long row = static_cast<long>(line - current_slot->top_line) + first_row;
-  uint16_t attr = view_attr();
-  view_set_attr(static_cast<uint16_t>(settings.txtcolor + ATTR_REVERSE));
-  const LineRec* x = r;
-  int i = column - 1;
-  while (length > 0 && x && row <= last_row) {
-    if (i >= x->length) {
-      x = x->next;
-      i = 0;
-      row++;
-      continue;
-    }
-    int take = std::min(length, x->length - i);
-    if (row >= first_row) {
-      view_locate(i, static_cast<int>(row));
-      for (int k = 0; k < take; ++k) put_char(x->text[i + k]);
-    }
-    length -= take;
-    i += take;
-  }
-  view_set_attr(attr);
 }
 
 int replace_all(const char* s, const char* replacement, long* count) {
@@ -726,97 +483,4 @@ int replace_all(const char* s, const char* replacement, long* count) {
     start = after;
   }
   return 0;
-}
-
-namespace {
-
-// Where the window stood when a search command began: it goes back there
-// when nothing more is found.
-struct WindowTop {
-  LineNo line;
-  LineRec* record;
-};
-
-WindowTop window_top() { return WindowTop{current_slot->top_line, current_slot->top_record}; }
-
-// The next match of s from `start`, brought into view and shown; its
-// length. 0 when there is none: the user is told, and the window is back
-// at `top`.
-int show_next_match(const char* s, TextPos start, const WindowTop& top) {
-  const int n = search_from(s, start);
-  if (!n) {
-    tell_not_found();
-    current_slot->top_line = top.line;
-    current_slot->top_record = top.record;
-    return 0;
-  }
-  bring_match_into_view();
-  show_match(found_column, found_line, found_record, n);
-  return n;
-}
-
-}  // namespace
-
-void search_command() {
-  char s[STRING_CAPACITY + 1];
-  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return;
-  const WindowTop top = window_top();
-  TextPos start = cursor_place();
-  for (;;) {
-    const int n = show_next_match(s, start, top);
-    if (!n) return;
-    if (ask_at_match(MSG_CONTINUE_QUESTION, 31, 18) != 1) {
-      cursor_to_match();
-      return;
-    }
-    draw_text_window(current_text);
-    start = advance(found_place(), n);
-  }
-}
-
-int replace_all_command() {
-  char s[STRING_CAPACITY + 1];
-  char r[STRING_CAPACITY + 1];
-  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
-  if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
-  if (open_window(34, 10, 12, 1)) {
-    put_string(sjis_text(MSG_SEARCHING));
-    popup_close_framed();
-  }
-  long count = 0;
-  int result = replace_all(s, r, &count);
-  tell_count(count);
-  return result;
-}
-
-int replace_confirm_command() {
-  char s[STRING_CAPACITY + 1];
-  char r[STRING_CAPACITY + 1];
-  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
-  if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
-  const WindowTop top = window_top();
-  TextPos start = cursor_place();
-  for (;;) {
-    const int n = show_next_match(s, start, top);
-    if (!n) return 0;
-    int answer = ask_at_match(MSG_REPLACE_QUESTION, 33, 14);
-    if (answer == 1) {
-      TextPos after;
-      if (replace_at(found_place(), n, r, &after) != 0) {
-        // The match stays as it was; the cursor waits on it.
-        cursor_to_match();
-        return 1;
-      }
-      // Each replacement made is a step of its own for undo.
-      history_split();
-      draw_text_window(current_text);
-      start = after;
-    } else if (answer == 0) {
-      draw_text_window(current_text);
-      start = advance(found_place(), n);
-    } else {
-      cursor_to_match();
-      return 0;
-    }
-  }
 }

@@ -10,9 +10,9 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
-#include "search/search.h"
 #include "support/fresh_screen.h"
 #include "support/key_feed.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
@@ -30,18 +30,13 @@ class SearchCommands : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fresh_screen());
     split_display = 1;
-    window_height = 24;
-    text_count = 0;
-    error_code = 0;
     saved_budget = far_heap_budget();
   }
   void TearDown() override {
     stop_snapshots();
     sys_clear_key_queue();
     set_far_heap_budget(saved_budget);
-    free_text(0);
-    free_text(1);
-    text_count = 0;
+    reset_program_state();
     screen_restore();
     set_stdout_sink(nullptr);
   }

@@ -1,0 +1,18 @@
+// The window commands: switching between the two texts, opening and
+// closing the second text's window, and the split display.
+#pragma once
+
+// Each only beeps when there are not the texts it needs (two to switch,
+// close or split, one to open another). window_open gives 1 when the load
+// failed (error_code set); window_close asks the save question first.
+void window_switch();
+int window_open();
+void window_close();
+void split_display_command();
+
+// Brings the current text's window over its cursor when the cursor lies
+// below the window's last text row (after the window has shrunk).
+void fit_current_window();
+
+// Every open text's status line and window drawn again.
+void draw_all_texts();
