@@ -194,6 +194,7 @@ const Keyword keywords[] = {
     {"title", ON_OFF, &settings.title},
     {"undo", ON_OFF, &settings.undo},
     {"backup", BACKUP_FORM, &settings.backup},
+    {"copywait", INTEGER, &settings.copywait},
     {"", INTEGER, nullptr},
 };
 

@@ -25,6 +25,7 @@ struct Settings {
   int16_t title;      // show the title window at start-up
   int16_t undo;       // F7 and SHIFT+F7 undo and redo
   int16_t backup;     // how a save keeps the old file: BACKUP_DOS, BACKUP_WHOLE_NAME or BACKUP_NONE
+  int16_t copywait;   // seconds without a key before a modified text's copy is written; 0: no copies
 };
 
 // The defaults, in the order of the keyword table.
@@ -44,6 +45,7 @@ constexpr Settings DEFAULT_SETTINGS = {
     1,                       // title
     1,                       // undo
     0,                       // backup: BACKUP_DOS
+    2,                       // copywait
 };
 
 extern Settings settings;

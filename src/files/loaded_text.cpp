@@ -3,12 +3,11 @@
 #include <cstdio>
 
 #include "files/paths.h"
+#include "system/text_bytes.h"
 #include "text/editing.h"
 #include "text/regions.h"
 
 namespace {
-
-constexpr unsigned char CR = 0x0D;
 
 // The chain is the text's now, or freed.
 void forget_loaded_chain() {

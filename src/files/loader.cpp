@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "files/byte_scan.h"
+#include "system/critical.h"
 #include "system/text_stream.h"
 
 LineRec* loaded_first = nullptr;
 LineRec* loaded_last = nullptr;
 LineNo loaded_count = 0;
 FileStamp loaded_stamp = {};
-int16_t critical_error_flag = 0;
 
 namespace {
 

@@ -14,10 +14,6 @@ extern LineNo loaded_count;
 // The stamp of the file that load read, as it was when it was opened.
 extern FileStamp loaded_stamp;
 
-// Set to 1 by the critical-error handler when it made a DOS call fail;
-// cleared by the file routines when they start and whenever they return.
-extern int16_t critical_error_flag;
-
 // Reads the whole file `name` (a DOS path) with tabs expanded to width
 // `tab_width` (at least 1; a smaller value is taken as 1). 0 loaded (see
 // loaded_first/last/count), 1 failed with error_code set, 2 stopped after a

@@ -5,6 +5,7 @@
 #include "files/byte_scan.h"
 #include "files/loader.h"
 #include "files/paths.h"
+#include "system/critical.h"
 #include "system/limits.h"
 #include "system/printer.h"
 #include "system/text_stream.h"
@@ -156,6 +157,24 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
 }
 
 FileStamp saved_stamp;
+void records_bytes(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
+  out.clear();
+  auto put = [&](const unsigned char* bytes, int n) -> int {
+    // The stream's one translation: each LF is written as CR LF.
+    const auto* p = bytes;
+    const auto* end = bytes + n;
+    while (p < end) {
+      const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const auto* stop = lf ? lf : end;
+      out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
+      if (!lf) break;
+      out += "\r\n";
+      p = lf + 1;
+    }
+    return 0;
+  };
+  put_records(first, count, "\n", tab_width < 1 ? 1 : tab_width, put);
+}
 
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
   critical_error_flag = 0;

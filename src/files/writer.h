@@ -2,6 +2,7 @@
 // version kept under ".BAK"), and sending a run of records to the printer.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "system/file_stamp.h"
 #include "system/text_stream.h"
@@ -41,6 +42,10 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
 // failed (error_code 4) and 2 a critical error stopped it: the stream has
 // then been closed.
 int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_width);
+
+// The bytes write_records writes for the `count` records from `first`,
+// in `out` (a copy of the text kept apart from the file).
+void records_bytes(LineRec* first, LineNo count, int16_t tab_width, std::string& out);
 
 // Sends the `count` records from `first` to the printer: tabs as spaces,
 // CR LF line ends. 0 printed, 1 failed (error_code 4), 2 stopped after a

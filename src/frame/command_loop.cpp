@@ -3,12 +3,15 @@
 #include "config/settings.h"
 #include "frame/errors.h"
 #include "frame/file_commands.h"
+#include "frame/kept_copies.h"
 #include "frame/menu_commands.h"
 #include "frame/mode_commands.h"
 #include "frame/prefix_keys.h"
+#include "frame/recovery.h"
 #include "frame/region_commands.h"
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
+#include "frame/search_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -109,6 +112,7 @@ void code_key(int code) {
       case KEY_HOME: text_top(); break;
       case KEY_SHIFT_HOME: text_bottom(); break;
       case KEY_HELP: line_end(); break;  // End on a PC keyboard
+      case KEY_SHIFT_F3: search_again_command(); break;
       default: break;  // the other shifted keys
     }
   }
@@ -230,6 +234,12 @@ void dispatch_key(int byte, int ctrl) {
 void command_loop() {
   // From here on the texts hold the user's edits.
   set_hangup_handler(rescue_modified_texts);
+  keep_copies_while_editing();
+  // The texts named on the command line, before they are shown.
+  for (int i = 0; i < text_count; ++i) {
+    int rc = offer_recovery(i);
+    if (rc == 1) report_error();
+  }
   if (text_count == 0) {
     int rc = load_command(0);
     if (rc == 1) report_error();
@@ -258,6 +268,10 @@ void command_loop() {
     // No more keys: the host has closed the input.
     if (byte < 0) return;
     dispatch_key(byte, ctrl_held());
-    if (quit_flag && offer_saves_before_leaving()) return;
+    if (quit_flag && offer_saves_before_leaving()) {
+      // Every text was saved or left by the user's choice.
+      drop_all_copies();
+      return;
+    }
   }
 }

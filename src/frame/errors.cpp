@@ -3,7 +3,6 @@
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
 #include "dialogs/notice.h"
-#include "files/loader.h"
 #include "frame/frame_messages.h"
 #include "system/sjis_text.h"
 #include "text/text_store.h"

@@ -13,6 +13,7 @@
 #include "dialogs/notice.h"
 #include "frame/errors.h"
 #include "frame/frame_messages.h"
+#include "frame/recovery.h"
 #include "frame/save_questions.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
@@ -65,14 +66,6 @@ bool open_notice(const NoticeAt& at, const char* text) {
   return popup_open_notice(at.x, at.y, at.width, text, settings.wincolor);
 }
 
-// Loads `name` with tab width `tab_width` behind the reading notice.
-int load_behind_notice(const char* name, int16_t tab_width) {
-  bool notice = open_notice(FILE_NOTICE, MSG_READING);
-  int rc = load_text_file(name, tab_width);
-  if (notice) popup_close_framed();
-  return rc;
-}
-
 int16_t on_off(int16_t setting) { return setting ? 1 : 0; }
 
 // The operations on a text's cursor work on the current text.
@@ -104,6 +97,9 @@ int load_command(int slot) {
   const TextModes modes = {on_off(settings.insmode), on_off(settings.indmode), on_off(settings.fremode)};
   int rc = open_text_file(slot, name, name, settings.tabsize, modes, load_behind_notice);
   if (rc != 0) return rc == 3 ? 1 : rc;
+  // Unsaved edits an earlier run left of this file, before it is shown. A
+  // copy that cannot be read leaves the file as it was loaded.
+  if (offer_recovery(slot) == 1) report_error();
   const TextSlot* other = &slots[1 - slot];
   if (other->first && same_host_file(other->path, slots[slot].path)) show_open_twice_notice();
   return 0;
@@ -150,6 +146,13 @@ int append_command(int slot) {
   if (append_loaded() != 0) return 1;
   s->modified = 1;
   return 0;
+}
+
+int load_behind_notice(const char* name, int16_t tab_width) {
+  bool notice = open_notice(FILE_NOTICE, MSG_READING);
+  int rc = load_text_file(name, tab_width);
+  if (notice) popup_close_framed();
+  return rc;
 }
 
 int save_under_notice(LineRec* first, LineNo count, const char* name, int16_t tab_width, bool report) {

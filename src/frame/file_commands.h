@@ -38,6 +38,9 @@ int insert_read_command(int slot);
 // Appends the chosen file after the text's last line.
 int append_command(int slot);
 
+// The file `name` loaded (load_text_file) with tab width `tab_width`
+// while the reading notice stands: load_text_file's result.
+int load_behind_notice(const char* name, int16_t tab_width);
 // The records saved under `name` while the writing notice stands:
 // save_text_file's result. With `report` set a failure is reported before
 // the notice goes; else reporting is the caller's.

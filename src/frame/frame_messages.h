@@ -31,6 +31,11 @@ constexpr char MSG_FILE_CHANGED_TAIL[] = " のファイルが外部で変更さ�
 constexpr char MSG_FILE_OPEN_TAIL[] = " で編集中のファイルです。上書きしますか？";
 // After a file already open in the other window is opened again.
 constexpr char MSG_OPEN_IN_OTHER_WINDOW[] = "このファイルは他のウインドウでも編集中です。";
+// The question when a text opened has a copy left by an earlier run:
+// "テキスト : " NAME " に控えがあります。" / COPY " を読み込みますか？".
+constexpr char MSG_RECOVERY_HEAD[] = "テキスト : ";
+constexpr char MSG_RECOVERY_MIDDLE[] = " に控えがあります。\n";
+constexpr char MSG_RECOVERY_TAIL[] = " を読み込みますか？";
 // Shown while a text is written.
 constexpr char MSG_WRITING[] = "書き込み中";
 

@@ -11,6 +11,7 @@
 #include "frame/errors.h"
 #include "frame/file_commands.h"
 #include "frame/frame_messages.h"
+#include "system/critical.h"
 #include "system/hold_file.h"
 #include "system/sjis_text.h"
 #include "system/text_stream.h"

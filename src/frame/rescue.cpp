@@ -1,33 +1,28 @@
 #include "frame/rescue.h"
 
-#include "files/loader.h"
+#include <string>
+
 #include "files/writer.h"
+#include "frame/kept_copies.h"
 #include "screen/popup.h"
 #include "system/critical.h"
-#include "system/dos_files.h"
 #include "system/hold_file.h"
+#include "system/rescue_copies.h"
 #include "system/rescue_file.h"
-#include "system/text_stream.h"
 #include "text/text_store.h"
 
 namespace {
 
-// Writes the text of `s` to a new copy; true when it is complete on the
-// disk, with the copy's host name in `name`. A copy that could not be
-// written whole is removed and tried once more in the temporary directory
-// (a full disk beside the file).
-bool write_copy(const TextSlot& s, char* name) {
-  const int places[] = {RESCUE_BESIDE_FILE, RESCUE_IN_TEMP_DIR};
-  for (int place : places) {
-    TextStream* out = rescue_file_create(s.path, place, name, RESCUE_NAME_CAPACITY);
-    if (!out) continue;
-    critical_error_flag = 0;
-    int r = write_records(out, s.first, s.line_count, s.tab_width);
-    if (r == 0 && stream_close(out) == 0) return true;
-    rescue_file_remove(name);
-  }
-  critical_error_flag = 0;
-  return false;
+// Writes the text of slot `slot` to its copy (the one kept while editing,
+// or a new one); true when it is complete on the disk, with the copy's
+// host name in `name`. Where the text's own directory takes no copy, or
+// not the whole of it (a full disk), the copy goes to the temporary
+// directory.
+bool write_copy(int slot, char* name) {
+  const TextSlot& s = slots[slot];
+  std::string bytes;
+  records_bytes(s.first, s.line_count, s.tab_width, bytes);
+  return rescue_copy_write_now(slot, s.path, std::move(bytes), name, RESCUE_NAME_CAPACITY) == 0;
 }
 
 }  // namespace
@@ -35,6 +30,7 @@ bool write_copy(const TextSlot& s, char* name) {
 void rescue_modified_texts() {
   // There may be no one at the terminal to answer a critical error.
   set_critical_handler(nullptr);
+  finish_copies();
   static char names[SLOT_COUNT][RESCUE_NAME_CAPACITY];
   bool kept[SLOT_COUNT] = {};
   bool modified[SLOT_COUNT] = {};
@@ -42,7 +38,7 @@ void rescue_modified_texts() {
     const TextSlot& s = slots[i];
     if (!s.modified || !s.first) continue;
     modified[i] = true;
-    kept[i] = write_copy(s, names[i]);
+    kept[i] = write_copy(i, names[i]);
   }
   // The copies first: giving the terminal back may block on a terminal that
   // takes no output.

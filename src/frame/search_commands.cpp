@@ -1,6 +1,7 @@
 #include "frame/search_commands.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
@@ -147,13 +148,29 @@ int show_next_match(const char* s, TextPos start, const WindowTop& top) {
   return n;
 }
 
-}  // namespace
+// The last search string given at any of the commands' prompts, for the
+// search again; empty until one is.
+char last_search[STRING_CAPACITY + 1];
 
-void search_command() {
-  char s[STRING_CAPACITY + 1];
-  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return;
+// Asks for the search string and remembers it.
+bool ask_search_string(char* s) {
+  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return false;
+  std::strcpy(last_search, s);
+  return true;
+}
+
+// The place just after the character at the cursor. A cursor beyond its
+// record's end is already before the next record's first byte.
+TextPos after_cursor() {
+  TextPos p = cursor_place();
+  if (p.column > p.r->length) return p;
+  return advance(p, is_lead_byte(p.r->text[p.column - 1]) ? 2 : 1);
+}
+
+// Each match from `start` on, highlighted, with the question whether to go
+// on; the cursor goes to the match where the user stops.
+void search_from_place(const char* s, TextPos start) {
   const WindowTop top = window_top();
-  TextPos start = cursor_place();
   for (;;) {
     const int n = show_next_match(s, start, top);
     if (!n) return;
@@ -166,10 +183,30 @@ void search_command() {
   }
 }
 
+}  // namespace
+
+void search_command() {
+  char s[STRING_CAPACITY + 1];
+  if (!ask_search_string(s)) return;
+  search_from_place(s, cursor_place());
+}
+
+void search_again_command() {
+  if (!last_search[0]) {
+    search_command();
+    return;
+  }
+  char s[STRING_CAPACITY + 1];
+  std::strcpy(s, last_search);
+  search_from_place(s, after_cursor());
+}
+
+void forget_last_search() { last_search[0] = 0; }
+
 int replace_all_command() {
   char s[STRING_CAPACITY + 1];
   char r[STRING_CAPACITY + 1];
-  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
+  if (!ask_search_string(s)) return 0;
   if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
   if (open_window(34, 10, 12, 1)) {
     put_string(sjis_text(MSG_SEARCHING));
@@ -184,7 +221,7 @@ int replace_all_command() {
 int replace_confirm_command() {
   char s[STRING_CAPACITY + 1];
   char r[STRING_CAPACITY + 1];
-  if (!ask_string(MSG_SEARCH_PROMPT, SEARCH_PROMPT_Y, SEARCH_FIELD_Y, s)) return 0;
+  if (!ask_search_string(s)) return 0;
   if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
   const WindowTop top = window_top();
   TextPos start = cursor_place();

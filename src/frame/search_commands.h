@@ -8,5 +8,11 @@
 // little memory (error_code 1): the match it stopped at is left as it was,
 // the replacements before it stay, and the caller reports the error.
 void search_command();
+// SHIFT+F3: the last search string given to any of these commands, from
+// just after the cursor on, as search_command goes on; without one, as
+// search_command.
+void search_again_command();
+// Back to no last search string, as at start-up.
+void forget_last_search();
 int replace_all_command();
 int replace_confirm_command();

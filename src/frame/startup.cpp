@@ -12,6 +12,7 @@
 #include "frame/command_loop.h"
 #include "frame/errors.h"
 #include "frame/frame_messages.h"
+#include "frame/kept_copies.h"
 #include "keyboard/function_keys.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -84,6 +85,8 @@ void shutdown() {
 // Headless, when the keys have run out: the end of the exit command,
 // without questions or saving.
 void end_when_keys_run_out() {
+  // Not the user's exit: the copies kept so far stay.
+  finish_copies();
   shutdown();
   dos_flush_stdout();
   std::exit(KEYS_EXHAUSTED_EXIT_CODE);

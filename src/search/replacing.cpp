@@ -7,6 +7,7 @@
 
 #include "system/far_heap.h"
 #include "system/sjis_text.h"
+#include "system/text_bytes.h"
 #include "text/cursor.h"
 #include "text/editing.h"
 #include "text/history.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr unsigned char SPACE = 0x20;
-constexpr unsigned char TAB_BYTE = 0x09;
 
 // --- Rolling a replacement back -------------------------------------------
 
@@ -246,12 +246,12 @@ bool replace_in_record(TextPos match, int n, const char* replacement, int m) {
   for (int i = p - 1 + n; i < len;) {
     if (o >= ROW_WIDTH - 1) return false;  // the record would fill up
     unsigned char b = t[i];
-    if (b == TAB_BYTE) {
+    if (b == TAB) {
       // One tab character: up to the next stop; it must end on one.
       int j = i + 1;
-      while (j < len && t[j] == TAB_BYTE && j % w != 0) j++;
+      while (j < len && t[j] == TAB && j % w != 0) j++;
       if (j % w != 0) return false;
-      do out[o++] = TAB_BYTE;
+      do out[o++] = TAB;
       while (o % w != 0 && o < ROW_WIDTH);
       i = j;
     } else if (is_lead_byte(b) && i + 1 < len) {
@@ -279,12 +279,12 @@ bool replace_in_record(TextPos match, int n, const char* replacement, int m) {
 bool plain_characters(const char* bytes, int n) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   for (int i = 0; i < n;) {
-    if (b[i] == TAB_BYTE || b[i] == '\r' || b[i] == '\n') return false;
+    if (b[i] == TAB || b[i] == '\r' || b[i] == '\n') return false;
     if (!is_lead_byte(b[i])) {
       ++i;
       continue;
     }
-    if (i + 1 >= n || b[i + 1] == TAB_BYTE || b[i + 1] == '\r' || b[i + 1] == '\n') return false;
+    if (i + 1 >= n || b[i + 1] == TAB || b[i + 1] == '\r' || b[i + 1] == '\n') return false;
     i += 2;
   }
   return true;

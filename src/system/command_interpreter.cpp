@@ -20,9 +20,10 @@ constexpr int child_default_signals[] = {SIGHUP,  SIGTERM, SIGINT,   SIGQUIT, SI
 
 void on_child(int) {}
 
-// Waits for the interpreter to end. A hangup or SIGTERM noted meanwhile is
-// passed on as a hangup, once: the interpreter goes with the terminal, and
-// the editor, back from it, keeps the modified texts at its next key wait.
+// Waits for the interpreter to end. A hangup, SIGTERM or the like noted
+// meanwhile is passed on as a hangup, once: the interpreter goes with the
+// terminal, and the editor, back from it, keeps the modified texts at its
+// next key wait.
 // The signals are let through only inside sigsuspend, so none is missed
 // between a look and the wait.
 pid_t wait_for_interpreter(pid_t pid, int* status) {
@@ -36,8 +37,7 @@ pid_t wait_for_interpreter(pid_t pid, int* status) {
   sigaddset(&block, SIGCHLD);
   sigprocmask(SIG_BLOCK, &block, &old);
   sigset_t during = old;
-  sigdelset(&during, SIGHUP);
-  sigdelset(&during, SIGTERM);
+  hangup_remove_signals(&during);
   sigdelset(&during, SIGCHLD);
   bool passed_on = false;
   pid_t w;
@@ -82,6 +82,7 @@ int sys_run_command_interpreter() {
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     for (int sig : child_default_signals) sigaction(sig, &dfl, nullptr);
+    hangup_install(dfl);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

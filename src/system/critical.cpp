@@ -1,5 +1,7 @@
 #include "system/critical.h"
 
+int16_t critical_error_flag = 0;
+
 namespace {
 CriticalHandler installed = nullptr;
 }

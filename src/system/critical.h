@@ -2,6 +2,7 @@
 // service calls raise_critical_error before it returns its error; the
 // installed handler decides retry or fail exactly as a DOS INT 24h handler.
 #pragma once
+#include <cstdint>
 
 enum CriticalAnswer { CRITICAL_RETRY = 1, CRITICAL_FAIL = 3 };
 
@@ -19,3 +20,7 @@ CriticalHandler critical_handler();
 
 // Gives the answer of the installed handler (CRITICAL_FAIL when none).
 int raise_critical_error(const CriticalError& error);
+
+// Set to 1 by the critical-error handler when it made a DOS call fail;
+// cleared by the file routines when they start and whenever they return.
+extern int16_t critical_error_flag;

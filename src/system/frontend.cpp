@@ -1,5 +1,6 @@
 #include "system/frontend.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@ bool exhausted = false;
 KeysExhaustedHandler exhausted_handler = nullptr;
 HangupHandler hangup_handler = nullptr;
 bool hanging_up = false;
+unsigned long keys_since_timeout = 0;  // headless
 
 void stop_at_exit() { frontend_stop(); }
 
@@ -31,6 +33,7 @@ int frontend_start() {
   if (started) headless_stop();
   started = false;
   exhausted = false;
+  keys_since_timeout = 0;
   headless = !host_options.keys_file.empty();
   console_reset();
   int rc = headless ? headless_start(host_options.keys_file, host_options.screen_file, host_options.vram_file)
@@ -72,18 +75,34 @@ void frontend_stop() {
 bool frontend_headless() { return headless; }
 bool frontend_owns_screen() { return owns_screen; }
 
-KeyEvent frontend_next_key() {
+KeyEvent frontend_next_key() { return frontend_next_key_within(-1); }
+
+KeyEvent frontend_next_key_within(int timeout_ms) {
   if (!started) return {KEY_NONE, 0, false};
   if (!headless) {
-    KeyEvent ev = terminal_next_key();
+    KeyEvent ev = terminal_next_key(timeout_ms);
     if (ev.kind != KEY_HANGUP) return ev;
     // Asked for by the hangup handler itself: there are no keys any more.
     if (hanging_up) return {KEY_NONE, 0, false};
     frontend_hang_up(ev.value);
   }
+  unsigned long every = host_options.copy_keys;
+  if (timeout_ms >= 0 && every > 0 && keys_since_timeout >= every) {
+    keys_since_timeout = 0;
+    return {KEY_TIMEOUT, 0, false};
+  }
   KeyEvent ev;
-  if (!exhausted && headless_next_key(&ev)) return ev;
+  if (!exhausted && headless_next_key(&ev)) {
+    ++keys_since_timeout;
+    return ev;
+  }
   frontend_keys_exhausted();
+}
+
+long long frontend_clock_ms() {
+  if (headless) return 0;
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void frontend_wait_point() {

@@ -52,6 +52,7 @@ enum KeyEventKind {
   KEY_NONE,      // no front end was started: there is no input at all
   KEY_HANGUP,    // terminal: value the signal noted (SIGHUP, SIGTERM), 0
                  // for the end of the input; taken by the front end itself
+  KEY_TIMEOUT,   // frontend_next_key_within: no key came in time
 };
 
 struct KeyEvent {
@@ -72,6 +73,14 @@ bool frontend_owns_screen();
 
 // The next key, waiting for it. A frame is sent first (terminal).
 KeyEvent frontend_next_key();
+// The same, but KEY_TIMEOUT when no key came within `timeout_ms` (-1:
+// wait as long as it takes; 0: only a key already there). Headless runs
+// have no clock: there the wait times out once --copy-keys=N keys were
+// read since the last time-out, and never without that option.
+KeyEvent frontend_next_key_within(int timeout_ms);
+// Milliseconds on a clock that only goes forward (terminal; always 0
+// headless).
+long long frontend_clock_ms();
 // Sends what changed on the screen now (terminal; nothing headless): for a
 // window that must be seen before a long operation ("writing...") although
 // no key is read in between.

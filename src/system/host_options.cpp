@@ -36,6 +36,7 @@ const char* const usage_en =
     "  --keys=FILE    run headless, reading the keys from FILE\n"
     "  --screen=FILE  write text screen dumps to FILE (headless)\n"
     "  --vram=FILE    write binary screen dumps to FILE (headless)\n"
+    "  --copy-keys=N  headless: keep the copies of modified texts as after a pause, every N keys\n"
     "  --heap=BYTES   size of the far heap\n"
     "  --drive=L:DIR  map drive letter L to the host directory DIR (A: is / by default)\n"
     "  --printer=PATH append printer output to PATH; --printer=|COMMAND pipes it\n"
@@ -54,6 +55,7 @@ const char* const usage_ja =
     "  --keys=FILE    FILE からキーを読み、画面なしで実行する\n"
     "  --screen=FILE  画面のテキストダンプを FILE に書く (画面なし実行時)\n"
     "  --vram=FILE    画面のバイナリダンプを FILE に書く (画面なし実行時)\n"
+    "  --copy-keys=N  画面なし実行時、N キーごとに修正中のテキストの控えを書く\n"
     "  --heap=BYTES   ファーヒープの大きさ\n"
     "  --drive=L:DIR  ドライブ L をホストのディレクトリ DIR に割り当てる (A: は既定で /)\n"
     "  --printer=PATH プリンタ出力を PATH に追加する; --printer=|COMMAND でコマンドに渡す\n"
@@ -105,7 +107,7 @@ int take_option(const std::string& word) {
                         : name == "vram"   ? &host_options.vram_file
                         : name == "printer" ? &host_options.printer
                                             : nullptr;
-  if (target || name == "heap" || name == "drive") {
+  if (target || name == "heap" || name == "drive" || name == "copy-keys") {
     if (!has_value || (value.empty() && name != "printer")) {
       error_line("option --" + name + " needs a value (--" + name + "=...)");
       return 1;
@@ -124,6 +126,15 @@ int take_option(const std::string& word) {
     }
     host_options.heap = bytes;
     host_options.heap_given = true;
+    return -1;
+  }
+  if (name == "copy-keys") {
+    unsigned long long keys;
+    if (!parse_bytes(value, keys) || keys == 0 || keys > 1000000000 || value.find_first_not_of("0123456789") != std::string::npos) {
+      error_line("--copy-keys needs a number of keys, not '" + value + "'");
+      return 1;
+    }
+    host_options.copy_keys = static_cast<unsigned long>(keys);
     return -1;
   }
   if (name == "drive") {

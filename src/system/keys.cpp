@@ -46,8 +46,32 @@ int pending_next = 0;
 bool ctrl_now = false;
 std::deque<Pending> queued;
 void (*queue_observer)(int) = nullptr;
+int (*task_due)() = nullptr;
+void (*task_run)() = nullptr;
+
+// The front end's next key, with the key-wait task run when it is due.
+KeyEvent next_event() {
+  for (int ran = 0;; ++ran) {
+    int wait = task_due && task_run ? task_due() : -1;
+    // A task that is due again at once after running has nothing it can do
+    // now: the wait goes on without it.
+    if (wait == 0 && ran > 0) wait = -1;
+    if (wait == 0) {
+      task_run();
+      continue;
+    }
+    KeyEvent ev = frontend_next_key_within(wait);
+    if (ev.kind != KEY_TIMEOUT) return ev;
+    task_run();
+  }
+}
 
 }  // namespace
+
+void sys_set_key_wait_task(int (*due)(), void (*run)()) {
+  task_due = due;
+  task_run = run;
+}
 
 int sys_read_key_byte() {
   if (pending_next >= pending_count && !queued.empty()) {
@@ -59,7 +83,7 @@ int sys_read_key_byte() {
   }
   while (pending_next >= pending_count) {
     pending_next = pending_count = 0;
-    KeyEvent ev = frontend_next_key();
+    KeyEvent ev = next_event();
     if (ev.kind == KEY_NONE) {
       ctrl_now = false;
       return -1;

@@ -26,6 +26,13 @@ enum HostKey {
 
 // One byte, waiting until there is one.
 int sys_read_key_byte();
+// Work done while a key is awaited (the copies of modified texts). Before
+// each wait for the front end, `due` gives the milliseconds after which
+// `run` wants to be called when no key has come by then (-1: not at all,
+// 0: at once); after `run`, `due` is asked again and the wait goes on.
+// Null functions: no such work.
+void sys_set_key_wait_task(int (*due)(), void (*run)());
+
 // Non-zero while CTRL is held: exactly while a byte typed with CTRL is read.
 int sys_ctrl_held();
 // Tests: bytes that sys_read_key_byte gives before asking the front end, in

@@ -21,9 +21,6 @@
 namespace {
 
 // More copies of one name than anyone keeps: the temporary directory then.
-constexpr int MAX_SUFFIX = 999;
-// Room left in a host name (255 bytes) for ".save.999".
-constexpr std::size_t SHORT_NAME = 200;
 
 bool valid_utf8(const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -70,36 +67,42 @@ std::string host_name_of_dos(const char* dos_path) {
   return out;
 }
 
-// Cut to SHORT_NAME bytes, not inside a UTF-8 character.
-std::string shortened(const std::string& name) {
-  std::size_t n = SHORT_NAME;
-  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-  return name.substr(0, n);
-}
-
 }  // namespace
 
-TextStream* rescue_file_create(const char* dos_path, int place, char* host_name, std::size_t capacity) {
-  std::string dir, name;
-  int drive = 0;
+bool rescue_file_place(const char* dos_path, int place, std::string& dir, std::string& name, int* drive) {
+  dir.clear();
+  name.clear();
+  *drive = 0;
   DosResolved r;
   if (dos_resolve(dos_path, r) == 0) {
     std::size_t slash = r.host.rfind('/');
     dir = slash == std::string::npos ? "." : slash == 0 ? "/" : r.host.substr(0, slash);
     name = slash == std::string::npos ? r.host : r.host.substr(slash + 1);
-    drive = r.drive;
+    *drive = r.drive;
   } else {
     name = host_name_of_dos(dos_path);
   }
   if (name.empty() || name == "." || name == "..") name = "text";
   if (place == RESCUE_IN_TEMP_DIR) {
     dir = host_temp_dir();
-    drive = 0;
-  } else if (dir.empty()) {
-    return nullptr;
+    *drive = 0;
   }
+  return !dir.empty();
+}
+
+std::string rescue_file_shortened(const std::string& name) {
+  if (name.size() <= RESCUE_SHORT_NAME) return name;
+  std::size_t n = RESCUE_SHORT_NAME;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  return name.substr(0, n);
+}
+
+TextStream* rescue_file_create(const char* dos_path, int place, char* host_name, std::size_t capacity) {
+  std::string dir, name;
+  int drive = 0;
+  if (!rescue_file_place(dos_path, place, dir, name, &drive)) return nullptr;
   std::string stem = host_join(dir, name + ".save");
-  for (int n = 0; n <= MAX_SUFFIX; ++n) {
+  for (int n = 0; n <= RESCUE_MAX_SUFFIX; ++n) {
     std::string path = n == 0 ? stem : stem + "." + std::to_string(n);
     int fd = host_create_private(path.c_str());
     if (fd < 0) {
@@ -109,8 +112,8 @@ TextStream* rescue_file_create(const char* dos_path, int place, char* host_name,
         --n;
         continue;
       }
-      if (err == ENAMETOOLONG && place == RESCUE_IN_TEMP_DIR && name.size() > SHORT_NAME) {
-        name = shortened(name);
+      if (err == ENAMETOOLONG && place == RESCUE_IN_TEMP_DIR && name.size() > RESCUE_SHORT_NAME) {
+        name = rescue_file_shortened(name);
         stem = host_join(dir, name + ".save");
         n = -1;
         continue;

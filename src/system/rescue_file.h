@@ -3,6 +3,7 @@
 // beside the texts' own, or in the host's temporary directory.
 #pragma once
 #include <cstddef>
+#include <string>
 
 struct TextStream;
 
@@ -13,6 +14,20 @@ enum RescuePlace {
   RESCUE_BESIDE_FILE = 0,  // in the directory of the text's host file
   RESCUE_IN_TEMP_DIR = 1,  // in TMPDIR, else /tmp
 };
+
+// More copies of one name than anyone keeps: the temporary directory then.
+constexpr int RESCUE_MAX_SUFFIX = 999;
+// Room left in a host name (255 bytes) for ".save.999".
+constexpr std::size_t RESCUE_SHORT_NAME = 200;
+
+// Where the copy of the text whose file is the DOS path `dos_path` goes in
+// `place`: the host directory and NAME, the whole host name of the file
+// (its last component; "text" when it has none), with the drive a critical
+// error would name. False when `place` has no directory (a text whose
+// directory does not resolve, beside its file).
+bool rescue_file_place(const char* dos_path, int place, std::string& dir, std::string& name, int* drive);
+// A name cut to RESCUE_SHORT_NAME bytes, not inside a UTF-8 character.
+std::string rescue_file_shortened(const std::string& name);
 
 // Creates the copy of the text whose file is the DOS path `dos_path`: with
 // NAME the whole host file name (its last component), NAME.save, or

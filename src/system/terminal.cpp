@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -243,13 +244,12 @@ void install_handlers() {
   sa.sa_flags = SA_RESETHAND;
   for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU}) sigaction(sig, &sa, nullptr);
   // The modified texts are kept at the next key wait; whatever the program
-  // is doing meanwhile goes on undisturbed. Each of the two is blocked while
-  // the other's handler runs, so the first to come is the one noted.
+  // is doing meanwhile goes on undisturbed. Each of them is blocked while
+  // another one's handler runs, so the first to come is the one noted.
   sa.sa_handler = hangup_signal_handler;
   sa.sa_flags = SA_RESTART;
   hangup_add_signals(&sa.sa_mask);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  hangup_install(sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
   sa.sa_handler = on_winch;
@@ -287,8 +287,7 @@ int wait_for_input(struct pollfd* pfd, int timeout_ms, bool redraws) {
     errno = EINTR;
   } else {
     sigset_t during = old;
-    sigdelset(&during, SIGHUP);
-    sigdelset(&during, SIGTERM);
+    hangup_remove_signals(&during);
     sigdelset(&during, SIGWINCH);
     struct timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
     ready = ppoll(pfd, 1, timeout_ms < 0 ? nullptr : &ts, &during);
@@ -563,7 +562,9 @@ void terminal_beep() {
   if (raw_active) write_all("\a", 1);
 }
 
-KeyEvent terminal_next_key() {
+KeyEvent terminal_next_key(int timeout_ms) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     if (int sig = hangup_signal()) return {KEY_HANGUP, sig, false};
     if (input_ended) return {KEY_HANGUP, 0, false};
@@ -607,8 +608,16 @@ KeyEvent terminal_next_key() {
     }
     // Waiting: this is where the screen is brought up to date.
     if (input.empty()) terminal_flush_frame();
+    int wait = input.empty() ? -1 : ESCAPE_TIMEOUT_MS;
+    if (timeout_ms >= 0 && input.empty()) {
+      auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+      // Rounded up: a wait cut short by a millisecond would only come back.
+      wait = left <= 0 ? 0 : static_cast<int>(left) + 1;
+    }
     struct pollfd pfd{in_fd, POLLIN, 0};
-    int ready = wait_for_input(&pfd, input.empty() ? -1 : ESCAPE_TIMEOUT_MS, input.empty());
+    int ready = wait_for_input(&pfd, wait, input.empty());
+    if (ready == 0 && input.empty() && timeout_ms >= 0 && steady_clock::now() >= deadline)
+      return {KEY_TIMEOUT, 0, false};
     if (ready < 0) {
       if (errno == EINTR) continue;  // a resize (redrawn at the top) or a hangup
       input_ended = true;

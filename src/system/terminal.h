@@ -15,8 +15,9 @@ void terminal_stop();
 // Waits for the next key; sends a frame first. Keys read while the terminal
 // is too small (the notice is shown) are dropped with a beep. KEY_HANGUP
 // once a hangup or SIGTERM has been noted or the input has ended, and at
-// every call after that.
-KeyEvent terminal_next_key();
+// every call after that. KEY_TIMEOUT when no key came within `timeout_ms`
+// (-1: no limit).
+KeyEvent terminal_next_key(int timeout_ms);
 void terminal_flush_frame();
 void terminal_beep();
 

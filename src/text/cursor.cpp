@@ -1,10 +1,9 @@
 #include "text/cursor.h"
 
+#include "system/text_bytes.h"
 #include "text/typing.h"
 
 namespace {
-
-constexpr unsigned char TAB = 0x09;
 
 unsigned char byte_at(const LineRec* r, int column) { return r->text[column - 1]; }
 

@@ -4,14 +4,13 @@
 #include <deque>
 #include <vector>
 
+#include "system/text_bytes.h"
 #include "text/cursor.h"
 #include "text/history.h"
 #include "text/typing.h"
 
 namespace {
 
-constexpr unsigned char TAB = 0x09;
-constexpr unsigned char CR = 0x0D;
 constexpr unsigned char SPACE = 0x20;
 
 // Enough for every operation of one keystroke: a split of the cursor's

@@ -2,12 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr unsigned char TAB = 0x09;
-constexpr unsigned char CR = 0x0D;
-
-}  // namespace
+#include "system/text_bytes.h"
 
 int append_char(const LineRec* r, int i, int w, std::string* bytes) {
   const int len = r->length;

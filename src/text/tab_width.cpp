@@ -3,13 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "system/text_bytes.h"
 #include "text/history.h"
 #include "text/line_layout.h"
 #include "text/text_store.h"
 
 namespace {
-
-constexpr unsigned char TAB = 0x09;
 
 // A place in a line held as characters: the index of a character in the
 // line's bytes (as a file holds them: one TAB a tab), and how many columns

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "system/far_heap.h"
+#include "system/rescue_copies.h"
 #include "text/history.h"
 
 TextSlot slots[SLOT_COUNT];
@@ -49,6 +50,8 @@ void clear_slot(int slot) {
 
 void free_slot_lines(int slot) {
   history_clear(slot);
+  // The text goes: the copy kept of it is not needed any more.
+  rescue_copy_discard(slot);
   LineRec* rec = slots[slot].first;
   slots[slot].first = nullptr;
   free_line_chain(rec);
@@ -77,6 +80,7 @@ void move_slot(int from, int to) {
   std::memcpy(&dst, &src, sizeof(TextSlot));
   dst.base_name = dst.path + offset;
   history_move(from, to);
+  rescue_copy_move(from, to);
   clear_slot(from);
 }
 

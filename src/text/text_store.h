@@ -86,6 +86,8 @@ void free_uncounted_line_rec(LineRec* rec);
 // from the bytes still to read): their memory may come in large pages.
 void expect_line_recs(std::size_t count);
 void clear_slot(int slot);
+// The slot's text goes (dropped, or replaced by a load): its records, its
+// history and the copy kept of it while it was edited.
 void free_slot_lines(int slot);
 // At the program's end: every slot's records and undo history go back at
 // once, the pool's host blocks whole, without walking the texts. No
@@ -93,7 +95,8 @@ void free_slot_lines(int slot);
 void free_all_line_records();
 
 // Moves the text of slot `from` into slot `to`, re-pointing base_name into
-// the destination's own path; `from` is marked empty.
+// the destination's own path (its history and kept copy go along); `from`
+// is marked empty.
 void move_slot(int from, int to);
 
 // Region bookkeeping for one record inserted at or removed from position p

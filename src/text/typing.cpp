@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "keyboard/key_input.h"
+#include "system/text_bytes.h"
 #include "text/cursor.h"
 #include "text/editing.h"
 #include "text/history.h"
 
 namespace {
 
-constexpr unsigned char TAB = 0x09;
-constexpr unsigned char CR = 0x0D;
 constexpr unsigned char SPACE = 0x20;
 
 // How far the cursor's line may grow before the keystroke is done.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "frame/command_loop.h"
 #include "frame/menu_commands.h"
+#include "frame/search_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -298,4 +300,95 @@ TEST_F(SearchCommands, AConfirmedReplacementWithoutMemoryLeavesTheMatchAndTheCur
   EXPECT_EQ(current_slot->modified, 0);
   EXPECT_EQ(current_slot->cursor_line, 2);
   EXPECT_EQ(current_slot->cursor_column, 76);
+}
+
+// SHIFT+F3 searches again for the last search string, from just after the
+// cursor, as F3 F goes on; without a last string it is F3 F.
+TEST_F(SearchCommands, ShiftF3SearchesAgainFromJustAfterTheCursor) {
+  const std::string again("\x1C\x2D", 2);
+  struct Step {
+    const char* what;
+    char item;         // a string menu item first, or 0 for SHIFT+F3 alone
+    std::string keys;  // after SHIFT+F3 (or the item's letter)
+    LineNo line;
+    int column;
+    int bells;
+    std::string highlight = "";  // row 1, columns 0-11, at the first question
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    int free_mode;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"without a last string: F3 F's prompt",
+       "foo bar foo$|xx$|foo$|",
+       0,
+       {{"the prompt, then N at the first match", 0, "foo\rn", 1, 1, 1, "###........."},
+        {"again: the match after the cursor's", 0, "n", 1, 9, 1, "........###."},
+        {"again: the next line's", 0, "n", 3, 1, 1},
+        {"again: nothing more; the cursor stays", 0, " ", 3, 1, 1}}},
+      {"the string of F3 F, then yes to go on",
+       "foo bar foo$|xx$|foo$|",
+       0,
+       {{"F3 F", 'F', "foo\rn", 1, 1, 1},
+        {"again, yes, then no", 0, "yn", 3, 1, 2, "........###."}}},
+      {"ESC at a later prompt keeps the last string",
+       "ab ab ab$|",
+       0,
+       {{"F3 F", 'F', "ab\rn", 1, 1, 1}, {"F3 F given up", 'F', "\x1B", 1, 1, 0}, {"again", 0, "n", 1, 4, 1}}},
+      {"the string of a replacement with confirmation",
+       "xy xy xy$|",
+       0,
+       {{"F3 S, ESC at the first match", 'S', "xy\rZ\r\x1B", 1, 1, 1}, {"again", 0, "n", 1, 4, 1}}},
+      {"a cursor on a kanji searches from after the whole character",
+       "<8ABF><8ABF>a<8ABF>$|",
+       0,
+       {{"F3 F", 'F', "<8ABF>\rn", 1, 1, 1}, {"again", 0, "n", 1, 3, 1}, {"again", 0, "n", 1, 6, 1}}},
+      {"a free cursor beyond its line searches from the next record",
+       "ab$|ab$|",
+       1,
+       {{"F3 F", 'F', "ab\rn", 1, 1, 1}, {"again from beyond the line", 0, "n", 2, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    forget_last_search();
+    open_text(c.text);
+    current_slot->free_mode = static_cast<int16_t>(c.free_mode);
+    for (const Step& st : c.steps) {
+      SCOPED_TRACE(st.what);
+      std::string keys = st.keys;
+      // The notation's <HHHH> for a kanji typed into the prompt.
+      for (size_t p; (p = keys.find("<8ABF>")) != std::string::npos;) keys.replace(p, 6, "\x8a\xbf");
+      if (c.free_mode && st.item == 0) current_slot->cursor_column = 10;
+      draw_text_window(0);  // as the loop does before each key: the last highlight goes
+      if (st.item) {
+        run_item(st.item, keys);
+      } else {
+        console_take_bells();
+        start_snapshots();
+        feed_keys(again + keys + SENTINEL);
+        dispatch_key(read_key(), ctrl_held());
+        stop_snapshots();
+        EXPECT_EQ(read_key(), SENTINEL) << "the command read too few or too many keys";
+        EXPECT_EQ(popup_stack.count, 1);
+      }
+      EXPECT_EQ(current_slot->cursor_line, st.line);
+      EXPECT_EQ(current_slot->cursor_column, st.column);
+      EXPECT_EQ(console_take_bells(), st.bells);
+      if (!st.highlight.empty()) {
+        // The snapshot of the first answer's read: after the item's letter
+        // or the key's two bytes, and the prompt's keys when there is one.
+        size_t first_key = st.item ? 1 : 2;
+        size_t prompt = st.keys.find('\r');
+        size_t at = first_key + (prompt == std::string::npos ? 0 : prompt + 1);
+        std::string got;
+        for (int col = 0; col < 12; ++col) got += snapshots().at(at).attr(col, 1) == settings.txtcolor + 4 ? '#' : '.';
+        EXPECT_EQ(got, st.highlight);
+      }
+      EXPECT_EQ(render_text(*current_slot), c.text);
+      EXPECT_SLOT_OK(*current_slot);
+    }
+  }
+  forget_last_search();
 }

@@ -7,6 +7,7 @@
 #include "files/writer.h"
 #include "frame/command_loop.h"
 #include "search/finding.h"
+#include "system/critical.h"
 #include "system/hold_file.h"
 #include "system/host_options.h"
 #include "text/history.h"
@@ -35,7 +36,6 @@ void reset_program_state() {
   loaded_first = loaded_last = nullptr;
   loaded_count = 0;
   file_stamp_none(&loaded_stamp);
-  critical_error_flag = 0;
   // files/writer.h
   backup_form = BACKUP_DOS;
   file_stamp_none(&saved_stamp);
@@ -45,6 +45,8 @@ void reset_program_state() {
   found_record = nullptr;
   // frame/command_loop.h
   quit_flag = 0;
+  // system/critical.h
+  critical_error_flag = 0;
   // system/host_options.h
   host_options = HostOptions();
 }
