@@ -27,6 +27,12 @@ constexpr int WHOLE_NAME_CELLS = PATH_WINDOW_WIDTH - WHOLE_NAME_COLUMN;
 // Put before the end of a text too long for its field: the text goes on to
 // the left.
 constexpr unsigned char GLYPH_LEFT_ARROW = 0x1D;
+// Ends a name that its 12 cells in the list cut short: it goes on.
+constexpr unsigned char GLYPH_RIGHT_ARROW = 0x1C;
+// Shown for a byte of a name that would show nothing or move the view's
+// cursor (a control byte), or pair up with what follows (a lead byte
+// without its second half).
+constexpr char STAND_IN = '?';
 constexpr char PARENT[] = "..\\";
 constexpr char SELF[] = ".\\";
 
@@ -53,6 +59,72 @@ void free_item(ListItem* item) {
   far_free(item);
 }
 
+// Bytes of the character at name[i] as drawn: 2 for a double-byte one.
+int char_bytes(const unsigned char* name, std::size_t i) {
+  return is_lead_byte(name[i]) && is_second_byte(name[i + 1]) ? 2 : 1;
+}
+
+// `name` as the selector draws it, into `out`: every character whole, and a
+// stand-in for each byte that is none. At most `capacity` - 1 bytes, cut
+// before the character that would not fit.
+void with_stand_ins(const char* name, char* out, std::size_t capacity) {
+  const auto* s = reinterpret_cast<const unsigned char*>(name);
+  std::size_t n = 0;
+  for (std::size_t i = 0; s[i];) {
+    int k = char_bytes(s, i);
+    if (n + k >= capacity) break;
+    if (k == 2) {
+      out[n++] = static_cast<char>(s[i]);
+      out[n++] = static_cast<char>(s[i + 1]);
+    } else {
+      out[n++] = s[i] < 0x20 || s[i] == 0x7F || is_lead_byte(s[i]) ? STAND_IN : static_cast<char>(s[i]);
+    }
+    i += k;
+  }
+  out[n] = '\0';
+}
+
+// The list item of an entry: within its 12 cells, a longer name cut at a
+// character's boundary with a mark after it; the whole name stands above
+// the list while the item is highlighted.
+ListItem* shown_item(const char* name) {
+  auto* item = static_cast<ListItem*>(far_alloc(sizeof(ListItem)));
+  if (!item) return nullptr;
+  item->text = static_cast<char*>(far_alloc(ITEM_WIDTH + 1));
+  if (!item->text) {
+    far_free(item);
+    return nullptr;
+  }
+  item->next = nullptr;
+  if (std::strlen(name) <= static_cast<std::size_t>(ITEM_WIDTH)) {
+    with_stand_ins(name, item->text, ITEM_WIDTH + 1);
+  } else {
+    with_stand_ins(name, item->text, ITEM_WIDTH);
+    std::size_t n = std::strlen(item->text);
+    item->text[n] = static_cast<char>(GLYPH_RIGHT_ARROW);
+    item->text[n + 1] = '\0';
+  }
+  return item;
+}
+
+// The items the list shows for `entries`, one for each; null for none, also
+// when memory ran out.
+ListItem* shown_list(const ListItem* entries) {
+  ListItem* first = nullptr;
+  ListItem* last = nullptr;
+  for (; entries; entries = entries->next) {
+    ListItem* item = shown_item(entries->text);
+    if (!item) {
+      free_item_list(first);
+      return nullptr;
+    }
+    if (last) last->next = item;
+    else first = item;
+    last = item;
+  }
+  return first;
+}
+
 // `dir`, a backslash unless it is a root, and `name` into `out`
 // (PATH_CAPACITY bytes); false, with `out` empty, when that does not fit.
 bool join_path(const char* dir, const char* name, std::size_t name_length, char* out) {
@@ -70,16 +142,13 @@ bool join_path(const char* dir, const char* name, std::size_t name_length, char*
 }
 
 // The current directory of drive `letter` (0: the current drive) as a
-// path; the drive's root when the host cannot say, or when the directory
-// would not fit.
-void drive_path(char letter, char* path) {
+// path (the root of a drive that is not mapped); false when it would not
+// fit, for starting anywhere else would list and save where the user never
+// chose.
+bool drive_path(char letter, char* path) {
   if (!letter) letter = static_cast<char>('A' + dos_current_drive());
   const char name[3] = {letter, ':', '\0'};
-  if (make_full_path(name, path) == 0 && std::strlen(path) >= 3) return;
-  path[0] = letter;
-  path[1] = ':';
-  path[2] = '\\';
-  path[3] = '\0';
+  return make_full_path(name, path) == 0;
 }
 
 // Up one directory: cut at the last separator, which a backslash that is
@@ -110,8 +179,13 @@ void show_whole_name(int number) {
   for (int k = 2; item && k < number; ++k) item = item->next;
   view_select(path_view);
   view_locate(WHOLE_NAME_COLUMN, 2);
-  if (item && std::strlen(item->text) > static_cast<std::size_t>(ITEM_WIDTH)) put_tail(item->text, WHOLE_NAME_CELLS);
-  else put_field("", 0, WHOLE_NAME_CELLS);
+  if (item && std::strlen(item->text) > static_cast<std::size_t>(ITEM_WIDTH)) {
+    char whole[PATH_CAPACITY];
+    with_stand_ins(item->text, whole, sizeof whole);
+    put_tail(whole, WHOLE_NAME_CELLS);
+  } else {
+    put_field("", 0, WHOLE_NAME_CELLS);
+  }
 }
 
 int window_failed() {
@@ -119,10 +193,10 @@ int window_failed() {
   return -1;
 }
 
-int name_too_long(char* result) {
+int refused(char* result) {
   result[0] = '\0';
   error_code = ERR_OPEN;
-  return SELECT_NAME_TOO_LONG;
+  return SELECT_REFUSED;
 }
 
 // Asks for the pattern. 0 with `pattern` (empty when the user gave up), or
@@ -172,7 +246,7 @@ int ask_drive(uint16_t attr) {
 enum { NAME_EMPTY = 101 };  // apart from every result of select_file
 
 // The name window over the path window. 0 with `result` filled, NAME_EMPTY
-// when nothing was typed, -1 no window, SELECT_NAME_TOO_LONG.
+// when nothing was typed, -1 no window, SELECT_REFUSED.
 int ask_name(const char* path, char* result, uint16_t attr) {
   if (popup_open_framed(26, 14, 28, 2, attr) != 0) return -1;
   put_string(sjis_text(MSG_NAME_ASK));
@@ -186,7 +260,8 @@ int ask_name(const char* path, char* result, uint16_t attr) {
   popup_close_framed();
   if (rc != 0) return -1;
   if (!name[0]) return NAME_EMPTY;
-  if (!join_path(path, name, std::strlen(name), result)) return name_too_long(result);
+  if (has_wildcards(name)) return refused(result);
+  if (!join_path(path, name, std::strlen(name), result)) return refused(result);
   return 0;
 }
 
@@ -194,14 +269,20 @@ enum { BACK_TO_PATTERN = 100 };
 
 // The listing of `path` and what follows a choice in it, until a file is
 // chosen (0), the user goes back to the pattern prompt (BACK_TO_PATTERN),
-// or it fails (-1, SELECT_NAME_TOO_LONG).
+// or it fails (-1, SELECT_REFUSED).
 int browse(char* path, const char* pattern, char* result, uint16_t attr) {
   for (;;) {
     ListItem* entries = list_directory(path, pattern);
-    ListItem change_drive{const_cast<char*>(sjis_text(MSG_CHANGE_DRIVE)), entries};
+    ListItem* shown = shown_list(entries);
+    if (!shown) {
+      free_item_list(entries);
+      entries = nullptr;
+    }
+    ListItem change_drive{const_cast<char*>(sjis_text(MSG_CHANGE_DRIVE)), shown};
     ListItem type_name{const_cast<char*>(sjis_text(MSG_TYPE_NAME)), &change_drive};
     if (popup_open_framed(8, 7, PATH_WINDOW_WIDTH, 4, attr) != 0) {
       free_item_list(entries);
+      free_item_list(shown);
       return window_failed();
     }
     draw_path_window(path, pattern);
@@ -226,7 +307,7 @@ int browse(char* path, const char* pattern, char* result, uint16_t attr) {
     } else if (k == 2) {
       int j = ask_drive(attr);
       if (j < 0) outcome = window_failed();
-      else if (j > 0) drive_path(static_cast<char>('A' + j - 1), path);
+      else if (j > 0 && !drive_path(static_cast<char>('A' + j - 1), path)) outcome = refused(result);
     } else {
       const ListItem* item = entries;
       for (int i = 3; item && i < k; ++i) item = item->next;
@@ -235,17 +316,18 @@ int browse(char* path, const char* pattern, char* result, uint16_t attr) {
       if (len == 0) {
         // not reached: the menu gives only items it shows
       } else if (t[len - 1] != '\\') {
-        outcome = join_path(path, t, len, result) ? 0 : name_too_long(result);
+        outcome = join_path(path, t, len, result) ? 0 : refused(result);
       } else if (std::strcmp(t, PARENT) == 0) {
         go_to_parent(path);
       } else {
         char deeper[PATH_CAPACITY];
         if (join_path(path, t, len - 1, deeper)) std::strcpy(path, deeper);
-        else outcome = name_too_long(result);
+        else outcome = refused(result);
       }
     }
     popup_close_framed();
     free_item_list(entries);
+    free_item_list(shown);
     if (outcome != -2) return outcome;
   }
 }
@@ -255,7 +337,7 @@ int browse(char* path, const char* pattern, char* result, uint16_t attr) {
 int select_file(char* result, uint16_t attr) {
   result[0] = '\0';
   char path[PATH_CAPACITY];
-  drive_path(0, path);
+  if (selector_start_path(path) != 0) return refused(result);
   for (;;) {
     char pattern[PATTERN_CAPACITY + 1];
     if (ask_pattern(pattern, attr) != 0) return window_failed();
@@ -263,6 +345,12 @@ int select_file(char* result, uint16_t attr) {
     int outcome = browse(path, pattern, result, attr);
     if (outcome != BACK_TO_PATTERN) return outcome;
   }
+}
+
+int selector_start_path(char* path) {
+  if (drive_path(0, path)) return 0;
+  error_code = ERR_OPEN;
+  return 1;
 }
 
 ListItem* list_directory(const char* dir, const char* pattern) {

@@ -9,17 +9,25 @@
 #include "dialogs/menus.h"
 #include "system/limits.h"
 
-// What select_file gives when the path of the chosen file, or of the
-// directory to be entered, would not fit a path buffer: the selector ends
-// with an empty result and error_code 2 (the name is refused, never cut).
-constexpr int SELECT_NAME_TOO_LONG = 1;
+// What select_file gives when it cannot go on where the user meant: the
+// path of the chosen file, of the directory to be entered, or of the
+// directory to start in (a drive's current directory) would not fit a path
+// buffer, or a typed name holds a wildcard. The selector ends with an
+// empty result and error_code 2 (a name is refused, never cut, and the
+// selector never starts elsewhere).
+constexpr int SELECT_REFUSED = 1;
 
 // Runs the selector in windows of attribute `attr`. 0 with `result` (a
 // buffer of PATH_CAPACITY bytes) holding the chosen file's full path, or
 // the empty string when the user gave up (an empty pattern, ESC at the
 // pattern prompt); -1 when a window could not be opened (error_code 1);
-// SELECT_NAME_TOO_LONG as above. A typed name keeps its letter case.
+// SELECT_REFUSED as above. A typed name keeps its letter case.
 int select_file(char* result, uint16_t attr);
+
+// The directory the selector starts in, the current drive's current
+// directory, into `path` (PATH_CAPACITY bytes): 0, or 1 with error_code 2
+// when it does not fit.
+int selector_start_path(char* path);
 
 // The entries of directory `dir` (a DOS path) matching `pattern`, as list
 // items owned by the list: files by name, subdirectories with a trailing

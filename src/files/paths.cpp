@@ -17,6 +17,11 @@ int16_t file_exists(const char* path) {
 
 int16_t count_drives() { return static_cast<int16_t>(dos_drive_count()); }
 
+int16_t has_wildcards(const char* name) {
+  // Neither byte can be the second half of a double-byte character.
+  return std::strpbrk(name, "*?") ? 1 : 0;
+}
+
 int16_t file_name_offset(const char* path) {
   std::size_t last = 2;
   for (std::size_t i = 2; path[i]; ++i) {
@@ -55,6 +60,11 @@ int make_full_path(const char* name, char* dest) {
       std::size_t n = std::strlen(dir);
       std::memcpy(d + len, dir, n);
       len += n;
+    } else if (dos_drive_root(letter - 'A')) {
+      // The drive is there but its current directory is too deep for a
+      // path buffer: its root would be another place than the one meant.
+      dest[0] = '\0';
+      return 1;
     }
     if (len > 3 && rest[0]) d[len++] = '\\';
   }

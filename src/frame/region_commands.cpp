@@ -52,7 +52,7 @@ void region_menu() {
     notice(NO_REGION_PLACE, texts, 2, settings.wincolor);
     return;
   }
-  static const MenuCommand items[] = {
+  static constexpr MenuCommand items[] = {
       {MSG_REGION_ITEMS[0], [] { clear_region(current_slot); }},
       {MSG_REGION_ITEMS[1], [] { report_failure(copy_region()); }},
       {MSG_REGION_ITEMS[2], delete_region},

@@ -6,8 +6,10 @@
 
 #include "config/config_file.h"
 #include "config/settings.h"
+#include "dialogs/file_selector.h"
 #include "files/loaded_text.h"
 #include "files/loader.h"
+#include "files/paths.h"
 #include "files/writer.h"
 #include "frame/command_loop.h"
 #include "frame/errors.h"
@@ -38,6 +40,13 @@ int fail_with(const char* message) {
   return 1;
 }
 
+// The error report of `code` (error_code's meaning), printed as a start-up
+// failure.
+int fail_with_report(int code) {
+  dos_puts(sjis_text(MSG_ERRORS[code - 1]));
+  return fail_with("\n");
+}
+
 // Fills the next slot with the file `name` (as typed). 0 done, else the
 // exit code.
 int open_text(const char* name, int16_t tab_width) {
@@ -45,8 +54,8 @@ int open_text(const char* name, int16_t tab_width) {
   // A directory, a device, a pipe or "a.txt\" cannot be edited as a text:
   // opened as an empty one, its first save would write over something else.
   // And a full name that would not fit a path buffer cannot be loaded or
-  // saved.
-  if (dos_file_kind(name) == DOS_KIND_OTHER || make_full_path(name, path) != 0) {
+  // saved, nor a name with a wildcard, which names no one file.
+  if (has_wildcards(name) || dos_file_kind(name) == DOS_KIND_OTHER || make_full_path(name, path) != 0) {
     dos_printf(sjis_text(MSG_CANNOT_LOAD), name);
     dos_flush_stdout();
     return 1;
@@ -135,6 +144,10 @@ int sekira_main(int argc, char** argv) {
   std::vector<const char*> word_ptrs;
   for (const std::string& w : words) word_ptrs.push_back(w.c_str());
   if (int rc = read_command_line(static_cast<int>(word_ptrs.size()), word_ptrs.data())) return rc;
+  // Without a name the file selector comes at once; where it cannot start,
+  // no file can be opened.
+  char start_path[PATH_CAPACITY];
+  if (text_count == 0 && selector_start_path(start_path) != 0) return fail_with_report(ERR_OPEN);
   set_break_check(0);
   // After the loads: errors during them meet DOS's own answer.
   set_critical_handler(critical_error_handler);

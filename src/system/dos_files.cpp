@@ -73,7 +73,12 @@ bool has_separator(const std::string& name) {
 
 bool pattern_matches(const std::string& pat, const std::string& name) {
   if (pat == "*.*") return true;
-  return match_from(pat, 0, name, 0);
+  if (match_from(pat, 0, name, 0)) return true;
+  // DOS keeps a name's extension apart: a pattern that ends in "." asks for
+  // an empty one, which a host name without a dot has ("*." lists the files
+  // without an extension). A dot is never the second byte of a character.
+  return !pat.empty() && pat.back() == '.' && name.find('.') == std::string::npos &&
+         match_from(pat.substr(0, pat.size() - 1), 0, name, 0);
 }
 
 // Splits "dir\pattern" at its last separator outside double-byte characters.

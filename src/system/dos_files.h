@@ -32,7 +32,9 @@ struct DosFind {
 };
 
 // Finds the first entry matching `pattern` (a DOS path whose last component
-// may hold "*" and "?", case-blind; "*.*" matches every name). With
+// may hold "*" and "?", case-blind; "*.*" matches every name, and a
+// pattern ending in "." also the names without a dot: "*." those without
+// an extension). With
 // DOS_ATTR_DIRECTORY in `attribute` directories are reported as well.
 // Names beginning with "." are hidden, except "." and ".." in a
 // subdirectory: they are reported (with DOS_ATTR_HIDDEN) only when

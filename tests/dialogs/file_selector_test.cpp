@@ -309,6 +309,83 @@ TEST_F(FileSelectorTest, ThePathWindowShowsThePathAndAHighlightedLongName) {
   EXPECT_EQ(name_field(shown.back()), std::string(40, ' ')) << "short.txt is shown whole in the list";
 }
 
+// The list draws each entry within its 12 cells, the blank after it kept:
+// a longer name is cut before the character that would not fit and ends in
+// a mark; a control byte, or a lead byte without its second half, shows as
+// a stand-in. The whole name stands above the list while it is highlighted,
+// and choosing it gives the name as it is.
+TEST_F(FileSelectorTest, EachNameIsDrawnWithinItsCells) {
+  const std::string kan = sj("漢"), ji = sj("字");
+  const struct {
+    const char* what;
+    std::string name;   // as the host lists it
+    std::string item;   // the entry's 12 cells
+    std::string whole;  // the 40 cells above the list while it is highlighted
+  } cases[] = {
+      {"a short name", "a.txt", "a.txt       ", ""},
+      {"twelve cells", "twelve-cells", "twelve-cells", ""},
+      {"thirteen cells", "thirteen-cell", "thirteen-ce\x1C", "thirteen-cell"},
+      {"a kanji in cells 12 and 13", "kkkkkkkkkkk" + kan + ji + ".txt", "kkkkkkkkkkk\x1C",
+       "kkkkkkkkkkk" + kan + ji + ".txt"},
+      {"a kanji in cells 11 and 12 of a longer name", "mmmmmmmmmm" + kan + ji, "mmmmmmmmmm\x1C ",
+       "mmmmmmmmmm" + kan + ji},
+      {"a kanji in cells 11 and 12, the name's end", "nnnnnnnnnn" + kan, "nnnnnnnnnn" + kan, ""},
+      {"a line feed", "a\nb.txt", "a?b.txt     ", ""},
+      {"a line feed in a long name", "line\nfeed-in-the-name.txt", "line?feed-i\x1C", "line?feed-in-the-name.txt"},
+      {"other control bytes", "c\x01\x1B\x7F" "d", "c???d       ", ""},
+      {"a lead byte without its second half", "x\x81.txt", "x?.txt      ", ""},
+      {"a name past the whole-name row shows its end", "a-very-long-name-that-goes-past-forty-cells.txt",
+       "a-very-long\x1C", "\x1D" "ong-name-that-goes-past-forty-cells.txt"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    // A drive of its own for each name: 名前入力 ドライブ変更 NAME zz.txt in
+    // the first row, the name third.
+    const std::string sub = "case" + std::to_string(i);
+    dir.mkdir(sub);
+    dir.write(sub + "/" + c.name, "");
+    dir.write(sub + "/zz.txt", "");
+    ASSERT_EQ(dos_map_drive(2, dir.host(sub).c_str()), 0);
+    ASSERT_EQ(chdir(dir.host(sub).c_str()), 0);
+    // Onto the name, past it to zz.txt and back.
+    EXPECT_EQ(select(ACCEPT_PATTERN + right(3) + fkey(0x3A) + CR), "C:\\" + c.name);
+    int seen = 0;
+    for (const ScreenSnapshot& s : snapshots()) {
+      // The third item highlighted, then the fourth.
+      int highlighted = s.attr(40, 13) == ATTR + ATTR_REVERSE ? 2 : s.attr(53, 13) == ATTR + ATTR_REVERSE ? 3 : -1;
+      if (highlighted < 0) continue;
+      ++seen;
+      EXPECT_EQ(snapshot_row(s, 13, 40, 25), c.item + " zz.txt      ");
+      for (int col = 40; col < 65; ++col) {
+        bool in_highlight = highlighted == 2 ? col < 52 : col >= 53;
+        EXPECT_EQ(s.attr(col, 13), in_highlight ? ATTR + ATTR_REVERSE : ATTR) << "column " << col;
+      }
+      std::string whole = highlighted == 2 ? c.whole : "";
+      EXPECT_EQ(snapshot_row(s, 9, 32, 40), whole + std::string(40 - whole.size(), ' '));
+      EXPECT_EQ(snapshot_row(s, 10, 8, 24), sj("ESC キーを押すと入力中止")) << "the hint stays";
+    }
+    EXPECT_GT(seen, 0) << "the list was never seen";
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  }
+}
+
+TEST_F(FileSelectorTest, APatternEndingInADotListsTheNamesWithoutAnExtension) {
+  dir.write("README", "");
+  dir.write("a.txt", "");
+  dir.write("Makefile", "");
+  dir.mkdir("DOC");
+  dir.mkdir("DOC.OLD");
+  dir.mkdir("DOC/SUB");
+  dir.write("DOC/notes", "");
+  dir.write("DOC/x.md", "");
+  EXPECT_EQ(listing("C:\\", "*."), (Names{"DOC\\", "Makefile", "README"}));
+  EXPECT_EQ(listing("C:\\DOC", "*."), (Names{"..\\", "notes", "SUB\\"}));
+  EXPECT_EQ(listing("C:\\", "R*."), (Names{"README"}));
+  // Typed at the pattern prompt: 名前入力 ドライブ変更 DOC\ Makefile README.
+  EXPECT_EQ(select("\x08\x08\x08*." + fkey(0x38) + CR + choose(4)), "C:\\README");
+}
+
 TEST_F(FileSelectorTest, DeepPathsAreEnteredAndWhatDoesNotFitIsRefused) {
   // Four directories of 250 bytes make a path of 1007 bytes: far beyond
   // 63, within the path capacity; a fifth, or a file of 20 bytes, is not.
@@ -328,21 +405,55 @@ TEST_F(FileSelectorTest, DeepPathsAreEnteredAndWhatDoesNotFitIsRefused) {
   // In the fourth: 名前入力 ドライブ変更 ..\ ddd\ short.txt twenty-bytes-name.tx
   EXPECT_EQ(select(down4 + choose(4)), want + "\\short.txt");
   SCOPED_TRACE("file");
-  EXPECT_EQ(select(down4 + choose(5), SELECT_NAME_TOO_LONG), "");
+  EXPECT_EQ(select(down4 + choose(5), SELECT_REFUSED), "");
   EXPECT_EQ(error_code, ERR_OPEN);
   error_code = 0;
   SCOPED_TRACE("directory");
-  EXPECT_EQ(select(down4 + choose(3), SELECT_NAME_TOO_LONG), "");
+  EXPECT_EQ(select(down4 + choose(3), SELECT_REFUSED), "");
   EXPECT_EQ(error_code, ERR_OPEN);
   error_code = 0;
   SCOPED_TRACE("typed");
-  EXPECT_EQ(select(down4 + CR + std::string(20, 'n') + CR, SELECT_NAME_TOO_LONG), "");
+  EXPECT_EQ(select(down4 + CR + std::string(20, 'n') + CR, SELECT_REFUSED), "");
   EXPECT_EQ(error_code, ERR_OPEN);
   // The path row shows the path's end after a mark.
   bool seen = false;
   for (const ScreenSnapshot& s : snapshots())
     seen = seen || snapshot_row(s, 8, 8, 64) == "\x1D" + std::string(part.end() - 63, part.end());
   EXPECT_TRUE(seen) << "the end of the deep path was never shown";
+}
+
+// A current directory too deep for a path buffer is refused: the selector
+// never lists, or lets a name be typed, somewhere the user did not choose.
+TEST_F(FileSelectorTest, ACurrentDirectoryTooDeepIsRefused) {
+  const std::string part(250, 'p');
+  const std::string deep = dir.mkdirs(part, 5);
+  // C: begins three levels down, so that its own current directory fits;
+  // A:, the host root, holds the same directory far deeper.
+  ASSERT_EQ(dos_map_drive(2, dir.host(part + "/" + part + "/" + part).c_str()), 0);
+  ASSERT_EQ(chdir(dir.host(deep).c_str()), 0);
+  dir.write(deep + "/f.txt", "");
+  EXPECT_EQ(select(ACCEPT_PATTERN + choose(3)), "C:\\" + part + "\\" + part + "\\f.txt") << "C: fits";
+  SCOPED_TRACE("another drive");
+  EXPECT_EQ(select(ACCEPT_PATTERN + choose(1) + "a", SELECT_REFUSED), "");
+  EXPECT_EQ(error_code, ERR_OPEN);
+  error_code = 0;
+  SCOPED_TRACE("at the start");
+  dos_reset_drives();
+  EXPECT_EQ(select("", SELECT_REFUSED), "") << "nothing is asked";
+  EXPECT_EQ(error_code, ERR_OPEN);
+  char path[PATH_CAPACITY];
+  EXPECT_EQ(selector_start_path(path), 1);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+}
+
+TEST_F(FileSelectorTest, ATypedNameWithAWildcardIsRefused) {
+  dir.write("a1.txt", "");
+  for (const char* name : {"*.txt", "a?.txt", "a*", "?", "DOC\\*.*", "new*name"}) {
+    SCOPED_TRACE(name);
+    error_code = 0;
+    EXPECT_EQ(select(ACCEPT_PATTERN + CR + name + CR, SELECT_REFUSED), "");
+    EXPECT_EQ(error_code, ERR_OPEN);
+  }
 }
 
 TEST_F(FileSelectorTest, AWindowThatCannotOpenEndsTheSelector) {

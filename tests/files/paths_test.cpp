@@ -92,6 +92,45 @@ TEST_F(FullPath, TooLongIsRefusedNotCut) {
   EXPECT_EQ(std::strlen(d), static_cast<size_t>(PATH_CAPACITY - 1));
 }
 
+// A working directory deeper than a path buffer: a name relative to it is
+// refused, never taken from the drive's root.
+TEST_F(FullPath, ACurrentDirectoryTooDeepIsRefusedNotTakenForTheRoot) {
+  const std::string part(250, 'd');
+  const std::string deep = dir.mkdirs(part, 5);
+  ASSERT_EQ(chdir(dir.host(deep).c_str()), 0);
+  const struct {
+    const char* name;
+    const char* want;  // null: refused
+  } cases[] = {
+      {"memo.txt", nullptr},
+      {"b:memo.txt", nullptr},
+      {"b:", nullptr},
+      {"a:memo.txt", nullptr},  // A:, the host root, holds the directory too
+      {"", nullptr},
+      {"\\memo.txt", "B:\\memo.txt"},    // from the root: no current directory needed
+      {"a:\\memo.txt", "A:\\memo.txt"},
+      {"q:memo.txt", "Q:\\memo.txt"},    // a drive that is not mapped starts from its root
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char d[PATH_CAPACITY];
+    std::memset(d, 'z', sizeof d);
+    EXPECT_EQ(make_full_path(c.name, d), c.want ? 0 : 1);
+    EXPECT_STREQ(d, c.want ? c.want : "");
+  }
+}
+
+TEST(HasWildcards, Table) {
+  const struct {
+    const char* name;
+    int16_t want;
+  } cases[] = {
+      {"memo.txt", 0}, {"*.txt", 1},         {"memo.tx?", 1},      {"C:\\DOC\\a*", 1},
+      {"", 0},         {"\x95\x5C.txt", 0}, {"\x8E\x3F", 1},  // 0x3F can end no double-byte character
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_wildcards(c.name), c.want) << c.name;
+}
+
 TEST_F(FullPath, FileExistsAndDrives) {
   dir.write("DOC/MEMO.TXT", "x");
   EXPECT_EQ(file_exists("B:\\DOC\\MEMO.TXT"), 1);

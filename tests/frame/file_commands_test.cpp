@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "files/loaded_text.h"
@@ -309,6 +311,46 @@ TEST_F(FileCommands, InsertReadAndAppendOfANameThatIsNoFileDoNothing) {
   }
 }
 
+// A typed name with a wildcard names no one file: every command that takes
+// a name refuses it with the open error and changes nothing, on the disk
+// or in the text, also where files match it.
+TEST_F(FileCommands, ATypedNameWithAWildcardIsRefusedByEveryCommand) {
+  dir.write("z1.txt", "z\r\n");
+  dir.write("z2.txt", "zz\r\n");
+  const struct {
+    const char* what;
+    int (*command)();
+  } commands[] = {
+      {"load", [] { return load_command(0); }},
+      {"save as", [] { return save_as_command(0); }},
+      {"insert-read", [] { return insert_read_command(0); }},
+      {"append", [] { return append_command(0); }},
+      {"the second window", [] { return window_open(); }},
+      {"the region save", [] { return save_records_as(slots[0].first, 1, 8); }},
+  };
+  for (const auto& c : commands) {
+    for (const char* name : {"*.txt", "z?.txt", "z*", "new?", "*"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + name);
+      text("a$|b");
+      error_code = 0;
+      queue(typed(name) + SENTINEL);
+      EXPECT_EQ(c.command(), 1);
+      EXPECT_EQ(read_key(), SENTINEL);
+      sys_clear_key_queue();
+      EXPECT_EQ(error_code, ERR_OPEN);
+      EXPECT_EQ(popup_stack.count, 1);
+      EXPECT_EQ(text_count, 1);
+      EXPECT_EQ(render_text(slots[0]), "a$|b");
+      EXPECT_EQ(std::string(slots[0].path), "C:\\orig.txt");
+      EXPECT_EQ(slots[0].modified, 0);
+      EXPECT_FALSE(dir.exists(name)) << "no file of that name";
+      free_text(0);
+    }
+  }
+  EXPECT_EQ(dir.read("z1.txt"), "z\r\n");
+  EXPECT_EQ(dir.read("z2.txt"), "zz\r\n");
+}
+
 TEST_F(FileCommands, WindowOpenLoadsTheSecondText) {
   dir.write("b.txt", "bee\r\n");
   text("a");
@@ -333,6 +375,58 @@ TEST_F(FileCommands, WindowOpenLoadsTheSecondText) {
   EXPECT_EQ(window_open(), 0);
   EXPECT_EQ(console_take_bells(), 1);
   sys_clear_key_queue();
+}
+
+
+// The windows open above the main window (interior x, y, width) as each
+// queued key was read.
+std::vector<std::vector<std::array<int, 3>>>& windows_at_keys() {
+  static std::vector<std::vector<std::array<int, 3>>> seen;
+  return seen;
+}
+
+void record_windows(int) {
+  std::vector<std::array<int, 3>> open;
+  for (int i = 1; i < popup_stack.count; ++i) {
+    const ScreenView* v = popup_stack.entries[i].view;
+    open.push_back({v->left, v->top, v->width});
+  }
+  windows_at_keys().push_back(open);
+}
+
+// A save under the writing notice reports a failure only when asked to,
+// and then while the notice still stands below the report.
+TEST_F(FileCommands, SaveUnderTheNoticeReportsOnlyWhenAsked) {
+  const struct {
+    const char* what;
+    const char* name;
+    bool report;
+    int result;
+    std::vector<std::vector<std::array<int, 3>>> windows;  // at each key read
+  } cases[] = {
+      {"saved, reporting asked", "C:\\saved.txt", true, 0, {}},
+      {"saved", "C:\\saved.txt", false, 0, {}},
+      {"failed, reported", "C:\\nodir\\x.txt", true, 1, {{{35, 13, 10}, {26, 13, 28}}}},
+      {"failed, left to the caller", "C:\\nodir\\x.txt", false, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    text("one$|two");
+    std::filesystem::remove(dir.path + "/saved.txt");
+    windows_at_keys().clear();
+    queue(std::string(c.windows.empty() ? "" : "k") + SENTINEL);
+    sys_set_key_queue_observer(record_windows);
+    EXPECT_EQ(save_under_notice(slots[0].first, slots[0].line_count, c.name, 8, c.report), c.result);
+    sys_set_key_queue_observer(nullptr);
+    EXPECT_EQ(read_key(), SENTINEL) << "the save read past its keys, or stopped short";
+    sys_clear_key_queue();
+    EXPECT_EQ(windows_at_keys(), c.windows);
+    EXPECT_EQ(console_take_bells(), static_cast<int>(c.windows.size()));
+    EXPECT_EQ(popup_stack.count, 1);
+    EXPECT_EQ(dir.exists("saved.txt"), c.result == 0);
+    if (c.result == 0) EXPECT_EQ(dir.read("saved.txt"), "one\r\ntwo");
+    free_text(0);
+  }
 }
 
 }  // namespace

@@ -176,7 +176,9 @@ TEST_F(CommandLine, NameTooLongForAPathIsRefused) {
 
 // Names that do not name a regular file are refused like a file that
 // cannot be loaded: opened as empty texts, their first save would write
-// over the file before the slash, or into a pipe or device.
+// over the file before the slash, or into a pipe or device. A name with a
+// wildcard names no one file: neither the first match nor a new text of
+// that name, whose save would make a file named so.
 TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
   dir.write("a.txt", "x");
   dir.mkdir("dir");
@@ -184,7 +186,7 @@ TEST_F(CommandLine, NamesOfNoRegularFileAreRefused) {
   ASSERT_EQ(symlink("missing", dir.host("dangling").c_str()), 0);
   ASSERT_EQ(symlink("dir", dir.host("to-dir").c_str()), 0);
   for (const char* name : {"a.txt\\", "a.txt\\\\", "a.txt\\.", ".", "..", "dir", "dir\\", "pipe", "dangling",
-                           "to-dir", "A:\\DEV\\NULL", "A:\\"}) {
+                           "to-dir", "A:\\DEV\\NULL", "A:\\", "*.txt", "a?txt", "*", "new*"}) {
     SCOPED_TRACE(name);
     run({name});
     EXPECT_EQ(rc, 1);
@@ -223,6 +225,25 @@ TEST(StartupProcess, NoFileNamedEndsNormally) {
     EXPECT_EQ(r.exit_code, 0) << title_switch;
     EXPECT_EQ(r.out, "") << title_switch;
   }
+}
+
+// A working directory deeper than a path buffer: neither the file selector
+// nor a relative name may stand for another place (the drive's root).
+TEST(StartupProcess, AWorkingDirectoryTooDeepEndsTheStart) {
+  WorkingTempDir dir;
+  const std::string part(250, 'd');
+  const std::string deep = dir.mkdirs(part, 5);
+  dir.write(deep + "/a.txt", "x\r\n");
+  dir.write(deep + "/keys", "<ESC>");
+  RunResult none = run_program(dir.host(deep), {"--keys=keys", "-s"});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.out, "ファイルがオープンできません\n");
+  RunResult named = run_program(dir.host(deep), {"--keys=keys", "-s", "a.txt"});
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_EQ(named.out, "ファイル a.txt をロードできません\n");
+  RunResult absolute = run_program(dir.host(deep), {"--keys=keys", "-s", dir.host("x.txt")});
+  EXPECT_EQ(absolute.exit_code, 3) << "a name from the root needs no working directory";
+  EXPECT_EQ(dir.read(deep + "/a.txt"), "x\r\n");
 }
 
 TEST(StartupProcess, FileThatCannotBeLoaded) {

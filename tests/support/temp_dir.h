@@ -52,6 +52,16 @@ struct TempDir {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   void mkdir(const std::string& rel) const { ::mkdir(host(rel).c_str(), 0755); }
+  // `levels` directories named `part`, one in the other; the deepest's
+  // relative path.
+  std::string mkdirs(const std::string& part, int levels) const {
+    std::string rel;
+    for (int i = 0; i < levels; ++i) {
+      rel += (i ? "/" : "") + part;
+      mkdir(rel);
+    }
+    return rel;
+  }
   bool exists(const std::string& rel) const {
     struct stat st;
     return lstat(host(rel).c_str(), &st) == 0;

@@ -3,10 +3,13 @@
 // its own; a test is skipped where tmux or the built program is missing.
 #pragma once
 #include <gtest/gtest.h>
+#include <wchar.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +36,26 @@ inline std::string run(const std::string& command) {
     pclose(p);
   }
   return out;
+}
+
+// A UTF-8 text cut into cells as a terminal in a UTF-8 locale draws it.
+inline std::vector<std::string> text_cells(const std::string& utf8) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  std::vector<std::string> cells;
+  std::mbstate_t state{};
+  for (std::size_t i = 0; i < utf8.size();) {
+    wchar_t wc;
+    std::size_t n = std::mbrtowc(&wc, utf8.data() + i, utf8.size() - i, &state);
+    if (n == 0 || n > utf8.size() - i) {
+      n = 1;
+      state = std::mbstate_t{};
+      wc = L'?';
+    }
+    cells.push_back(utf8.substr(i, n));
+    if (wcwidth(wc) == 2) cells.push_back("");
+    i += n;
+  }
+  return cells;
 }
 
 class TmuxTest : public ::testing::Test {
@@ -75,6 +98,14 @@ class TmuxTest : public ::testing::Test {
       start = end + 1;
     }
     return rows;
+  }
+  // A row of the screen as its cells: each character in the cells it
+  // takes (a wide one's second cell is ""), and blanks to the 80th.
+  std::vector<std::string> screen_cells(int row) {
+    std::vector<std::string> rows = screen_rows();
+    std::vector<std::string> cells = text_cells(row < static_cast<int>(rows.size()) ? rows[row] : "");
+    cells.resize(80, " ");
+    return cells;
   }
   void keys(const std::string& k) { run(tmux + "send-keys -t " + target + " " + k); }
   // Bytes as they are, in hexadecimal ("81 0a"), past the key names.

@@ -49,6 +49,13 @@ TEST_F(DosFiles, FindInNameOrder) {
   EXPECT_EQ(listing(d + "\\a.txt", 0), "A.TXT");
   EXPECT_EQ(listing(d + "\\D*", DOS_ATTR_DIRECTORY), "DOC\\");
   EXPECT_EQ(listing(d + "\\D*", 0), "");
+  // A pattern ending in a dot asks for an empty extension.
+  EXPECT_EQ(listing(d + "\\*.", DOS_ATTR_DIRECTORY), ".\\ ..\\ DOC\\ noext");
+  EXPECT_EQ(listing(d + "\\*.", 0), "noext");
+  EXPECT_EQ(listing(d + "\\N*.", 0), "noext");
+  EXPECT_EQ(listing(d + "\\NOEXT.", 0), "noext");
+  EXPECT_EQ(listing(d + "\\A*.", 0), "");
+  EXPECT_EQ(listing(d + "\\b.", 0), "") << "b.txt has an extension";
   // Dot-names are hidden entries: listed only when the search asks for them.
   EXPECT_EQ(listing(d + "\\*.*", DOS_ATTR_HIDDEN), ".hidden A.TXT b.txt noext \x95\x5C.TXT");
   EXPECT_EQ(listing(d + "\\.*", DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY), ".\\ ..\\ .git\\ .hidden");
