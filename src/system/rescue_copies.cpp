@@ -19,10 +19,24 @@
 
 namespace {
 
+// A file as this run left it. The inode alone is not enough: a file made
+// under the name after ours went may get the same number again, but not
+// the same change time.
 struct Identity {
   dev_t dev = 0;
   ino_t ino = 0;
+  struct timespec changed = {};
 };
+
+Identity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_ctim}; }
+
+// The identity of the file now at `path` (after the last step that changed it).
+bool identify(const std::string& path, Identity& id) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  id = identity_of(st);
+  return true;
+}
 
 struct Place {
   std::string dir;
@@ -60,7 +74,8 @@ bool valid(int text) { return text >= 0 && text < RESCUE_COPY_TEXTS; }
 
 bool same_file(const std::string& path, const Identity& id) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.dev && st.st_ino == id.ino;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.dev && st.st_ino == id.ino &&
+         st.st_ctim.tv_sec == id.changed.tv_sec && st.st_ctim.tv_nsec == id.changed.tv_nsec;
 }
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -118,7 +133,7 @@ bool write_temp(const std::string& dir, const std::string& base, const std::stri
     errno = err;
     return false;
   }
-  id = {st.st_dev, st.st_ino};
+  id = identity_of(st);
   return true;
 }
 
@@ -135,6 +150,7 @@ bool replace_copy(Job& job) {
   }
   sync_dir(dir);
   job.name = job.old_name;
+  identify(job.name, id);
   job.id = id;
   return true;
 }
@@ -152,7 +168,7 @@ bool create_direct(const std::string& path, const std::string& bytes, Identity& 
     errno = err;
     return false;
   }
-  id = {st.st_dev, st.st_ino};
+  id = identity_of(st);
   return true;
 }
 
@@ -181,6 +197,7 @@ bool create_copy(Job& job, const Place& place) {
           ::unlink(tmp.c_str());
           sync_dir(place.dir);
           job.name = path;
+          identify(path, id);
           job.id = id;
           return true;
         }
@@ -197,6 +214,7 @@ bool create_copy(Job& job, const Place& place) {
       if (create_direct(path, job.bytes, direct)) {
         sync_dir(place.dir);
         job.name = path;
+        identify(path, direct);
         job.id = direct;
         return true;
       }
@@ -361,7 +379,7 @@ void rescue_copy_adopt(int text, const char* host_name) {
   if (lstat(host_name, &st) != 0 || !S_ISREG(st.st_mode)) return;
   Copy& c = copies[text];
   c.name = host_name;
-  c.id = {st.st_dev, st.st_ino};
+  c.id = identity_of(st);
 }
 
 std::string rescue_copy_find(const std::string& host_path) {
@@ -387,7 +405,7 @@ std::string rescue_copy_find(const std::string& host_path) {
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     bool ours = false;
     for (const Copy& c : copies)
-      if (!c.name.empty() && c.id.dev == st.st_dev && c.id.ino == st.st_ino) ours = true;
+      if (!c.name.empty() && same_file(path, c.id)) ours = true;
     if (ours) continue;
     auto newer = [](const struct timespec& a, const struct timespec& b) {
       return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;

@@ -89,6 +89,155 @@ TEST_F(TerminalInTmux, AFatalSignalGivesTheTerminalBack) {
   EXPECT_NE(shown.find("\nicanon\n"), std::string::npos) << "line editing is back:\n" << shown;
 }
 
+// The editor in `work` on `file`, its process id written to `work`/pid
+// first; the shell after it shows the exit code and whether line editing
+// is back.
+std::string editor_script(const fs::path& work, const fs::path& home, const std::string& binary,
+                          const std::string& file) {
+  std::string inner = "echo $$ > pid; exec " + shell_quoted(binary) + " -s " + file;
+  return "cd " + shell_quoted(work.string()) + " && printf 'BEFORE-MARK\\n' && HOME=" + shell_quoted(home.string()) +
+         " SEKIRA=" + shell_quoted(home.string()) + " sh -c " + shell_quoted(inner) +
+         "; echo END-RC=$?; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; echo STTY-DONE; sleep 60";
+}
+
+int pid_in(const fs::path& work) {
+  int pid = 0;
+  std::ifstream(work / "pid") >> pid;
+  return pid;
+}
+
+bool has_hold_file(const fs::path& work) {
+  for (const auto& e : fs::directory_iterator(work))
+    if (e.path().filename().string().rfind(".sekira-hold-", 0) == 0) return true;
+  return false;
+}
+
+// The copy kept while editing survives a kill that cannot be caught, holds
+// what a save writes, and is offered at the next start: Y takes it (and a
+// save then makes the file of it and removes it), N leaves file and copy.
+TEST_F(TerminalInTmux, AKilledEditorLeavesTheCopyOfTheLastPauseForTheNextStart) {
+  const std::string kept = "XY\x8a\xbf" "first\r\nsecond\r\n";  // XY漢first
+  const std::string question = "\xe3\x81\xab\xe6\x8e\xa7\xe3\x81\x88\xe3\x81\x8c\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe"
+                               "\xe3\x81\x99";  // に控えがあります
+  for (const char* answer : {"y", "n"}) {
+    SCOPED_TRACE(answer);
+    fs::path work = dir / answer;
+    fs::create_directory(work);
+    std::ofstream(work / "a.txt", std::ios::binary) << "first\r\nsecond\r\n";
+    target = std::string("first-") + answer;
+    run(tmux + "new-session -d -s " + target + " -x 80 -y 25 " +
+        shell_quoted("sh -c " + shell_quoted(editor_script(work, dir, binary, "a.txt"))));
+    ASSERT_TRUE(wait_for_all({"second", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+    EXPECT_FALSE(fs::exists(work / "a.txt.save")) << "no copy of an unmodified text";
+    keys("XY");
+    keys("-l " + shell_quoted("\xe6\xbc\xa2"));  // 漢
+    ASSERT_TRUE(wait_for("XY\xe6\xbc\xa2" "first")) << screen();
+    // The pause: the copy comes without another key.
+    EXPECT_EQ(wait_for_file(work / "a.txt.save", kept), kept);
+    struct stat st;
+    ASSERT_EQ(stat((work / "a.txt.save").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    kill(pid_in(work), SIGKILL);
+    ASSERT_TRUE(wait_for("END-RC=137")) << screen();
+    EXPECT_EQ(slurp(work / "a.txt"), "first\r\nsecond\r\n");
+    EXPECT_EQ(slurp(work / "a.txt.save"), kept);
+
+    target = std::string("again-") + answer;
+    run(tmux + "new-session -d -s " + target + " -x 80 -y 25 " +
+        shell_quoted("sh -c " + shell_quoted(editor_script(work, dir, binary, "a.txt"))));
+    ASSERT_TRUE(wait_for_all({question, "a.txt.save", "N/"})) << screen();
+    EXPECT_EQ(screen().find("second"), std::string::npos) << "asked before the text is shown:\n" << screen();
+    keys(answer);
+    if (std::string(answer) == "y") {
+      ASSERT_TRUE(wait_for("XY\xe6\xbc\xa2" "first")) << screen();
+      keys("F2");
+      ASSERT_TRUE(wait_for("S/")) << screen();
+      keys("s");
+      ASSERT_TRUE(wait_for("Y/")) << screen();
+      keys("y");
+      // What the copy held is what the save writes.
+      EXPECT_EQ(wait_for_file(work / "a.txt", kept), kept);
+      for (int i = 0; i < 300 && fs::exists(work / "a.txt.save"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_FALSE(fs::exists(work / "a.txt.save")) << "the copy goes with the save";
+    } else {
+      ASSERT_TRUE(wait_for("second")) << screen();
+      EXPECT_EQ(screen().find("XY"), std::string::npos) << screen();
+    }
+    keys("F5");
+    ASSERT_TRUE(wait_for("E/")) << screen();
+    keys("e");
+    ASSERT_TRUE(wait_for("END-RC=0")) << screen();
+    if (std::string(answer) == "n") {
+      EXPECT_EQ(slurp(work / "a.txt"), "first\r\nsecond\r\n") << "the file unchanged";
+      EXPECT_EQ(slurp(work / "a.txt.save"), kept) << "the copy left for next time";
+    }
+  }
+}
+
+// A copy written while editing goes when the user leaves the text
+// unsaved at the exit; a NAME.save of the user's own is never touched.
+TEST_F(TerminalInTmux, NoAtTheExitRemovesTheCopyAndTheUsersOwnCopyStays) {
+  std::ofstream(dir / "a.txt", std::ios::binary) << "text\r\n";
+  std::ofstream(dir / "a.txt.save", std::ios::binary) << "mine\r\n";
+  // Older than the file: not offered.
+  fs::last_write_time(dir / "a.txt.save", fs::last_write_time(dir / "a.txt") - std::chrono::hours(1));
+  run(tmux + "new-session -d -s t -x 80 -y 25 " +
+      shell_quoted("sh -c " + shell_quoted(editor_script(dir, dir, binary, "a.txt"))));
+  ASSERT_TRUE(wait_for_all({"text", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+  keys("Q");
+  EXPECT_EQ(wait_for_file(dir / "a.txt.save.1", "Qtext\r\n"), "Qtext\r\n");
+  keys("F5");
+  ASSERT_TRUE(wait_for("E/")) << screen();
+  keys("e");
+  ASSERT_TRUE(wait_for("Y/")) << screen();
+  keys("n");
+  ASSERT_TRUE(wait_for("END-RC=0")) << screen();
+  EXPECT_FALSE(fs::exists(dir / "a.txt.save.1"));
+  EXPECT_EQ(slurp(dir / "a.txt.save"), "mine\r\n");
+  EXPECT_EQ(slurp(dir / "a.txt"), "text\r\n");
+}
+
+// The other signals that end a program without a fault of its own are
+// taken as SIGTERM is: the text kept, the hold file gone, the terminal
+// given back, the signal's own status.
+TEST_F(TerminalInTmux, TheOtherEndingSignalsAreTakenAsSigterm) {
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+               {"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ},     {"SIGVTALRM", SIGVTALRM},
+               {"SIGPROF", SIGPROF}, {"SIGTRAP", SIGTRAP},     {"SIGSYS", SIGSYS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path work = dir / c.name;
+    fs::create_directory(work);
+    std::ofstream(work / "a.txt", std::ios::binary) << "abc\r\n";
+    target = c.name;
+    run(tmux + "new-session -d -s " + target + " -x 80 -y 25 " +
+        shell_quoted("sh -c " + shell_quoted(editor_script(work, dir, binary, "a.txt"))));
+    ASSERT_TRUE(wait_for_all({"abc", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+    // A held region: the hold file is there.
+    keys("F9");
+    keys("F8");
+    ASSERT_TRUE(wait_for("H/")) << screen();
+    keys("h");
+    for (int i = 0; i < 300 && !has_hold_file(work); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(has_hold_file(work));
+    keys("Z");
+    ASSERT_TRUE(wait_for("Zabc")) << screen();
+    kill(pid_in(work), c.signal);
+    ASSERT_TRUE(wait_for("STTY-DONE")) << screen();
+    std::string shown = screen();
+    EXPECT_NE(shown.find("END-RC=" + std::to_string(128 + c.signal)), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind("BEFORE-MARK\n", 0), 0u) << "the main screen is back:\n" << shown;
+    EXPECT_NE(shown.find("\nicanon\n"), std::string::npos) << "line editing is back:\n" << shown;
+    EXPECT_FALSE(has_hold_file(work)) << "the hold file is gone";
+    EXPECT_EQ(slurp(work / "a.txt.save"), "Zabc\r\n");
+    EXPECT_EQ(slurp(work / "a.txt"), "abc\r\n");
+  }
+}
+
 TEST_F(TerminalInTmux, TooSmallTerminalShowsANoticeUntilEnlarged) {
   std::string script = "cd " + shell_quoted(dir.string()) + " && HOME=" + shell_quoted(dir.string()) + " SEKIRA=" +
                        shell_quoted(dir.string()) + " " + shell_quoted(binary) + "; echo END-RC=$?; sleep 60";
