@@ -1,10 +1,14 @@
 #include "frame/errors.h"
 
+#include <string>
+
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
 #include "dialogs/notice.h"
 #include "frame/frame_messages.h"
+#include "system/frontend.h"
 #include "system/sjis_text.h"
+#include "system/std_output.h"
 #include "text/text_store.h"
 
 namespace {
@@ -15,9 +19,30 @@ constexpr NoticePlace NOT_READY_PLACE = {23, 10, 34, 3};
 constexpr NoticePlace UNUSABLE_PLACE = {22, 10, 36, 1};
 constexpr NoticePlace NO_PRINTER_PLACE = {28, 13, 24, 1};
 
+bool error_reported = false;
+
+// A script running the editor headless reads no window: the texts (Shift-
+// JIS) go to standard error as one line, their line breaks as blanks and
+// leading blanks dropped.
+void tell_script(const char* const* texts, int count) {
+  if (!frontend_headless()) return;
+  error_reported = true;
+  std::string line = "sekira: ";
+  for (int i = 0; i < count; ++i) line += texts[i];
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  std::size_t start = 8;
+  while (start < line.size() && line[start] == ' ') ++start;
+  line.erase(8, start - 8);
+  line += '\n';
+  dos_write_stderr(line.data(), line.size());
+}
+
 // The error windows' texts reach the user even without their window: the
 // drive that is not ready waits for the user to act on them.
 bool message(const NoticePlace& place, const char* const* texts, int count) {
+  tell_script(texts, count);
   return notice(place, texts, count, static_cast<uint16_t>(settings.wincolor), NOTICE_TEXTS_TO_VIEW_IN_USE);
 }
 
@@ -30,6 +55,15 @@ void drive_message(const NoticePlace& place, const char* letter, const char* res
 int fail_known() {
   critical_error_flag = 1;
   return CRITICAL_FAIL;
+}
+
+// A disk error without a window of its own fails the command silently; a
+// script is still told.
+int fail_unshown(const CriticalError& e) {
+  const char letter[] = {static_cast<char>('A' + e.drive), '\0'};
+  const char* texts[] = {sjis_text(MSG_DRIVE), letter, sjis_text(MSG_DISK_FAULT)};
+  tell_script(texts, 3);
+  return fail_known();
 }
 
 int disk_error(const CriticalError& e) {
@@ -51,7 +85,7 @@ int disk_error(const CriticalError& e) {
     case 10:
     case 11:
     case 12:
-      return fail_known();
+      return fail_unshown(e);
     case 8:
       drive_message(UNUSABLE_PLACE, letter, MSG_UNUSABLE);
       return fail_known();
@@ -92,3 +126,7 @@ void report_failure(int result) {
 int critical_error_handler(const CriticalError& error) {
   return error.char_device ? device_error(error) : disk_error(error);
 }
+
+bool headless_error_reported() { return error_reported; }
+
+void forget_reported_errors() { error_reported = false; }

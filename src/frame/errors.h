@@ -15,3 +15,10 @@ void report_failure(int result);
 // critical_error_flag when it fails a known error. Installed with
 // set_critical_handler(critical_error_handler).
 int critical_error_handler(const CriticalError& error);
+
+// Headless, each error reported (the windows above, and the disk errors
+// that have none) is also named on standard error, one line each; true
+// once one has been. The run then ends with HEADLESS_ERROR_EXIT_CODE.
+bool headless_error_reported();
+// Back to none reported, as at start-up.
+void forget_reported_errors();

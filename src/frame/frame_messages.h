@@ -18,6 +18,9 @@ constexpr char MSG_GET_READY[] = " の準備をしてください。";
 constexpr char MSG_WHEN_READY[] = "準備ができたら\n";
 constexpr char MSG_UNUSABLE[] = " のディスクは使えません。";
 constexpr char MSG_NO_PRINTER[] = "PRINT.SYS がありません。";
+// On standard error only (a headless run), for a disk error the editor
+// shows no window for.
+constexpr char MSG_DISK_FAULT[] = " のディスクでエラーが起きました。";
 
 // The question before a modified text is closed, replaced or left:
 // "テキスト : " NAME " が修正されています。セーブしますか？".

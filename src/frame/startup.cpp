@@ -98,7 +98,7 @@ void end_when_keys_run_out() {
   finish_copies();
   shutdown();
   dos_flush_stdout();
-  std::exit(KEYS_EXHAUSTED_EXIT_CODE);
+  std::exit(headless_error_reported() ? HEADLESS_ERROR_EXIT_CODE : KEYS_EXHAUSTED_EXIT_CODE);
 }
 
 }  // namespace
@@ -166,5 +166,5 @@ int sekira_main(int argc, char** argv) {
 
   shutdown();
   dos_flush_stdout();
-  return 0;
+  return headless_error_reported() ? HEADLESS_ERROR_EXIT_CODE : 0;
 }

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "system/frontend.h"
+#include "system/key_event.h"
 
 // The time to wait for the rest of a sequence before a lone ESC is taken
 // as the ESC key.

@@ -88,6 +88,11 @@ if [ -f "$case_dir/stdout" ] && ! cmp -s "$case_dir/stdout" "$tmp/stdout"; then
   diff -u "$case_dir/stdout" "$tmp/stdout"
 fi
 
+if [ -f "$case_dir/stderr" ] && ! cmp -s "$case_dir/stderr" "$tmp/stderr"; then
+  fail "standard error differs"
+  diff -u "$case_dir/stderr" "$tmp/stderr"
+fi
+
 if [ -d "$case_dir/out" ]; then
   while IFS= read -r -d '' expected; do
     rel=${expected#"$case_dir/out/"}

@@ -651,7 +651,9 @@ TEST(SafeSaveProcess, FullDiskAsTheUserMeetsIt) {
   dir.write("keys", keys);
   RunResult r = run_program(dir.host("disk"),
                             {"--keys=" + dir.host("keys"), "--screen=" + dir.host("screen"), "-s", "a.txt"});
-  EXPECT_EQ(r.exit_code, 3);
+  // A run that reported errors says so to the script that ran it.
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.err, "sekira: ファイルがクローズできません\nsekira: ファイルがクローズできません\n");
   std::string screens = dir.read("screen");
   std::size_t first = screens.find("ファイルがクローズできません");
   ASSERT_NE(first, std::string::npos) << screens;

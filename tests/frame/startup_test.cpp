@@ -321,3 +321,34 @@ TEST(StartupProcess, NamesOfNoRegularFileEndTheStart) {
 }
 
 }  // namespace
+
+// A headless run tells the script that ran it of every error a command
+// reported: one line each on standard error and an exit code of its own,
+// whether the keys ran out or the exit command ended it.
+TEST(StartupProcess, HeadlessExitCodeAfterAReportedError) {
+  WorkingTempDir dir;
+  dir.write("a.txt", "x\r\n");
+  const std::string no_dir = "missing/b.txt";  // its save cannot open the file
+  const struct {
+    const char* what;
+    std::string file, keys;
+    int rc;
+    std::string err;
+  } cases[] = {
+      {"the keys run out", "a.txt", "abc", 3, ""},
+      {"the exit command", "a.txt", "abc<F5>EN", 0, ""},
+      {"a save that works", "a.txt", "abc<F2>SY", 3, ""},
+      {"a failed save", no_dir, "abc<F2>SY ", 4, "sekira: ファイルがオープンできません\n"},
+      {"a failed save, then the exit command", no_dir, "abc<F2>SY <F5>EN", 4, "sekira: ファイルがオープンできません\n"},
+      {"two failed saves", no_dir, "abc<F2>SY <F2>SY ", 4,
+       "sekira: ファイルがオープンできません\nsekira: ファイルがオープンできません\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("keys", c.keys);
+    RunResult r = run_program(dir.path, {"--keys=keys", "-s", c.file});
+    EXPECT_EQ(r.exit_code, c.rc);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(dir.read("a.txt"), "abcx\r\n");
+}

@@ -6,6 +6,8 @@
 #include "files/loader.h"
 #include "files/writer.h"
 #include "frame/command_loop.h"
+#include "frame/errors.h"
+#include "frame/search_commands.h"
 #include "search/finding.h"
 #include "system/critical.h"
 #include "system/hold_file.h"
@@ -45,6 +47,9 @@ void reset_program_state() {
   found_record = nullptr;
   // frame/command_loop.h
   quit_flag = 0;
+  // frame/errors.h, frame/search_commands.h
+  forget_reported_errors();
+  forget_last_search();
   // system/critical.h
   critical_error_flag = 0;
   // system/host_options.h
