@@ -60,7 +60,8 @@ bool fail(int n) {
 }
 
 bool next_token() {
-  while (look == ' ' || (look >= 0x09 && look <= 0x0D)) {
+  // Ctrl-Z bytes are blanks: the file's end mark may be a run of them.
+  while (look == ' ' || (look >= 0x09 && look <= 0x0D) || look == 0x1A) {
     if (look == '\n') ++line;
     advance();
   }

@@ -48,6 +48,8 @@ int make_backup_name(const char* path, char* dest) {
 
 namespace {
 
+constexpr unsigned char CTRL_Z = 0x1A;
+
 // Length as a safe index bound: never past the row.
 int record_length(const LineRec* rec) {
   int len = rec->length;
@@ -137,8 +139,10 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
     used = 0;
     return 0;
   };
+  unsigned char last = 0;
   // 0 go on, else the result of the write.
   auto put = [&](const unsigned char* bytes, int n) -> int {
+    if (n > 0) last = bytes[n - 1];
     while (n > 0) {
       if (used == GATHER) {
         if (int r = hand_on()) return r;
@@ -153,6 +157,11 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
     return 0;
   };
   if (int r = put_records(first, count, "\n", width, put)) return r;
+  // A text that ends in Ctrl-Z bytes gets an end mark after them, which
+  // the loader drops again: they would be taken for the mark themselves.
+  static const unsigned char end_mark = CTRL_Z;
+  if (last == CTRL_Z)
+    if (int r = put(&end_mark, 1)) return r;
   return hand_on();
 }
 

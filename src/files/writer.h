@@ -37,7 +37,9 @@ int make_backup_name(const char* path, char* dest);
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width);
 
 // Writes the `count` records from `first` to the stream `out`, open for
-// writing, with CR LF line ends and the tabs of width `tab_width` restored.
+// writing, with CR LF line ends and the tabs of width `tab_width` restored,
+// and a Ctrl-Z end mark after records that end in a Ctrl-Z byte (the
+// loader takes a file's last Ctrl-Z for the mark).
 // 0 written (the stream stays open for the caller to close); 1 a write
 // failed (error_code 4) and 2 a critical error stopped it: the stream has
 // then been closed.

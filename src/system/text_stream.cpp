@@ -192,9 +192,11 @@ void end_of_data(TextStream* s) {
   forget_runs(s);
 }
 
-// A Ctrl-Z just taken: the end mark when only Ctrl-Z bytes follow it to
-// the end of the file (-1), else an ordinary byte. The run after it is
-// looked at once.
+// A Ctrl-Z just taken: the end mark when it is the file's last byte (-1),
+// else an ordinary byte, also in a run of them that ends the file: the
+// writer puts one end mark after a text that ends in Ctrl-Z bytes, so
+// that every text loads back as it was saved. The run after it is looked
+// at once.
 int ctrl_z(TextStream* s) {
   if (s->pos <= s->plain_end) return 0x1A;
   unsigned char* q = s->pos;
@@ -209,7 +211,11 @@ int ctrl_z(TextStream* s) {
   for (;;) {
     if (refill(s) <= 0) {
       end_of_data(s);
-      return -1;
+      if (run == 1) return -1;
+      // The run's bytes but the last, this one first.
+      s->held_ctrl_z = run - 2;
+      s->held_end = s->end;
+      return 0x1A;
     }
     for (q = s->buffer; q < s->end && *q == 0x1A;) ++q;
     if (q < s->end) break;

@@ -364,17 +364,53 @@ TEST_F(WriterTest, LoneLineFeedsComeBackAsCrLfAndStrayBytesAreGone) {
   EXPECT_EQ(round_trip("a\nb\n\nc", 8), "a\r\nb\r\n\r\nc");
   EXPECT_EQ(round_trip("a\rb\r\nc\n", 8), "ab\r\nc\r\n");
   EXPECT_EQ(round_trip("a\r\r\nb\r\r\n", 8), "a\r\nb\r\n");
-  EXPECT_EQ(round_trip("keep\r\n\x1A\x1A", 8), "keep\r\n") << "the end mark goes";
+  EXPECT_EQ(round_trip("keep\r\n\x1A", 8), "keep\r\n") << "the end mark goes";
 }
 
 // Lines ended by CRs alone come back with CR LF; a Ctrl-Z with text after
-// it is part of the text and stays.
+// it is part of the text and stays, and so do Ctrl-Z bytes before the end
+// mark, which the writer puts after them again.
 TEST_F(WriterTest, LoneCrFilesAndInnerCtrlZComeBackWhole) {
+  for (const std::string& file : {std::string("keep\r\n\x1A\x1A"), std::string("keep\x1A\x1A\x1A"),
+                                  std::string("\x1A\x1A"), std::string("ab\x82\x1A\x1A")}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(round_trip(file, 8), file);
+  }
   EXPECT_EQ(round_trip("a\rb\r\rc", 8), "a\r\nb\r\n\r\nc");
   EXPECT_EQ(round_trip("keep\r\n\x1A" "kept too\r\n", 8), "keep\r\n\x1A" "kept too\r\n");
   std::string big;
   for (int i = 0; big.size() < 151000; ++i) big += "line " + std::to_string(i) + (i == 90 ? "\x1A" : "") + "\r\n";
   EXPECT_EQ(round_trip(big, 8), big);
+}
+
+// Saved and loaded again, a text comes back record for record, also when
+// its last bytes are Ctrl-Z bytes that the end mark would otherwise take.
+TEST_F(WriterTest, ATextEndingInCtrlZBytesLoadsBackAsItWasSaved) {
+  const struct {
+    const char* what;
+    std::vector<Rec> text;
+    std::string file;
+  } cases[] = {
+      {"one typed after the last character", {{"abc\x1A"}}, "abc\x1A\x1A"},
+      {"a run of them", {{"abc\x1A\x1A\x1A"}}, "abc\x1A\x1A\x1A\x1A"},
+      {"alone on the last line", {{"abc\r"}, {"\x1A"}}, "abc\r\n\x1A\x1A"},
+      {"as a kanji's second byte", {{"ab\x82\x1A"}}, "ab\x82\x1A\x1A"},
+      {"inside the text, which needs no mark", {{"a\x1A" "b"}}, "a\x1A" "b"},
+      {"before the final line break", {{"ab\x1A\r"}, {""}}, "ab\x1A\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(save_records(c.text), c.file);
+    ASSERT_EQ(load_text_file(dos("OUT.TXT").c_str(), 8), 0);
+    std::vector<std::string> got;
+    for (const LineRec* r = loaded_first; r; r = r->next)
+      got.emplace_back(reinterpret_cast<const char*>(r->text), static_cast<std::size_t>(r->length));
+    release_loaded_chain();
+    std::vector<std::string> want;
+    for (const Rec& r : c.text)
+      if (!(r.bytes.empty() && &r == &c.text.back())) want.push_back(r.bytes);  // the loader leaves out an empty end
+    EXPECT_EQ(got, want);
+  }
 }
 
 // ---- failures ----
