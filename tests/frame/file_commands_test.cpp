@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "config/settings.h"
 #include "files/loaded_text.h"
+#include "frame/command_fixture.h"
 #include "frame/menu_commands.h"
 #include "frame/window_commands.h"
 #include "keyboard/key_input.h"
@@ -378,55 +378,82 @@ TEST_F(FileCommands, WindowOpenLoadsTheSecondText) {
 }
 
 
-// The windows open above the main window (interior x, y, width) as each
-// queued key was read.
-std::vector<std::vector<std::array<int, 3>>>& windows_at_keys() {
-  static std::vector<std::vector<std::array<int, 3>>> seen;
-  return seen;
-}
-
-void record_windows(int) {
-  std::vector<std::array<int, 3>> open;
-  for (int i = 1; i < popup_stack.count; ++i) {
-    const ScreenView* v = popup_stack.entries[i].view;
-    open.push_back({v->left, v->top, v->width});
-  }
-  windows_at_keys().push_back(open);
-}
-
 // A save under the writing notice reports a failure only when asked to,
 // and then while the notice still stands below the report.
 TEST_F(FileCommands, SaveUnderTheNoticeReportsOnlyWhenAsked) {
+  const int attr = settings.wincolor & 0xFF;
   const struct {
     const char* what;
     const char* name;
     bool report;
     int result;
-    std::vector<std::vector<std::array<int, 3>>> windows;  // at each key read
+    std::vector<std::vector<WindowSeen>> windows;  // at each key read
   } cases[] = {
       {"saved, reporting asked", "C:\\saved.txt", true, 0, {}},
       {"saved", "C:\\saved.txt", false, 0, {}},
-      {"failed, reported", "C:\\nodir\\x.txt", true, 1, {{{35, 13, 10}, {26, 13, 28}}}},
+      {"failed, reported", "C:\\nodir\\x.txt", true, 1, {{{35, 13, 10, 1, attr}, {26, 13, 28, 1, attr}}}},
       {"failed, left to the caller", "C:\\nodir\\x.txt", false, 1, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     text("one$|two");
     std::filesystem::remove(dir.path + "/saved.txt");
-    windows_at_keys().clear();
-    queue(std::string(c.windows.empty() ? "" : "k") + SENTINEL);
-    sys_set_key_queue_observer(record_windows);
+    queue_keys(std::string(c.windows.empty() ? "" : "k") + SENTINEL);
     EXPECT_EQ(save_under_notice(slots[0].first, slots[0].line_count, c.name, 8, c.report), c.result);
     sys_set_key_queue_observer(nullptr);
     EXPECT_EQ(read_key(), SENTINEL) << "the save read past its keys, or stopped short";
-    sys_clear_key_queue();
-    EXPECT_EQ(windows_at_keys(), c.windows);
+    stop_recording();
+    EXPECT_EQ(windows_seen(), c.windows);
     EXPECT_EQ(console_take_bells(), static_cast<int>(c.windows.size()));
     EXPECT_EQ(popup_stack.count, 1);
     EXPECT_EQ(dir.exists("saved.txt"), c.result == 0);
-    if (c.result == 0) EXPECT_EQ(dir.read("saved.txt"), "one\r\ntwo");
+    if (c.result == 0) {
+      EXPECT_EQ(dir.read("saved.txt"), "one\r\ntwo");
+    }
     free_text(0);
   }
+}
+
+// The text menu's save-all, on texts built in memory.
+class CurrentTextCommands : public CommandFixture {};
+
+TEST_F(CurrentTextCommands, SaveAllSavesUnmodifiedTextsToo) {
+  open_two(2, 2);
+  slots[0].modified = 0;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
+  EXPECT_EQ(read_file(host_file("SECOND.TXT")), "line 1\r\nline 2");
+  EXPECT_EQ(slots[0].modified, 0);
+  EXPECT_EQ(slots[1].modified, 0);
+  EXPECT_EQ(console_take_bells(), 0);
+}
+
+TEST_F(CurrentTextCommands, SaveAllStopsAtTheFirstFailure) {
+  open_two(2, 2);
+  // A directory that does not exist cannot take the first text.
+  set_text_path(&slots[0], dos_file("NODIR\\FIRST.TXT").c_str());
+  slots[0].modified = 1;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(slots[0].modified, 1);
+  EXPECT_EQ(slots[1].modified, 1);
+  EXPECT_NE(error_code, 0);
+  EXPECT_EQ(console_take_bells(), 1);  // the error report
+  struct stat st;
+  EXPECT_NE(stat(host_file("SECOND.TXT").c_str(), &st), 0);
+  EXPECT_EQ(popup_stack.count, 1);
+}
+
+TEST_F(CurrentTextCommands, SaveAllKeepsWhatWasSavedBeforeAFailure) {
+  open_two(2, 2);
+  set_text_path(&slots[1], dos_file("NODIR\\SECOND.TXT").c_str());
+  slots[0].modified = 1;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(slots[0].modified, 0);
+  EXPECT_EQ(slots[1].modified, 1);
+  EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
 }
 
 }  // namespace
