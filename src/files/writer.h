@@ -38,6 +38,15 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
 // The bytes write_records writes for the `count` records from `first`,
 // in `out` (a copy of the text kept apart from the file).
 void records_bytes(LineRec* first, LineNo count, int16_t tab_width, std::string& out);
+// The same in two steps, so that the second may be done in another thread
+// while the text goes on changing: records_snapshot takes the records'
+// contents (quickly, in the text's own thread) into `out`, and
+// snapshot_bytes makes of such a snapshot, in any thread, the bytes
+// records_bytes gives.
+void records_snapshot(LineRec* first, LineNo count, int16_t tab_width, std::string& out);
+// The most bytes a snapshot of `count` records takes.
+std::size_t snapshot_capacity(LineNo count);
+void snapshot_bytes(const std::string& snapshot, std::string& out);
 
 // Sends the `count` records from `first` to the printer: tabs as spaces,
 // CR LF line ends. 0 printed, 1 failed (error_code 4), 2 stopped after a

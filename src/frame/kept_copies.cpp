@@ -57,6 +57,7 @@ int copies_due() {
     if (key_came && !k.pending) {
       k.pending = true;
       k.first_change = now;
+      rescue_copy_prepare(i, snapshot_capacity(s.line_count));
     }
     if (!k.pending) continue;
     if (rescue_copy_busy(i)) busy = true;
@@ -79,9 +80,10 @@ void copies_run() {
     Keeping& k = keeping[i];
     const TextSlot& s = slots[i];
     if (!k.pending || !s.first || !s.modified) continue;
-    std::string bytes;
-    records_bytes(s.first, s.line_count, s.tab_width, bytes);
-    if (rescue_copy_start(i, s.path, std::move(bytes)) == COPY_BUSY) continue;
+    // Only the snapshot is taken here: the helper makes the bytes of it.
+    std::string snapshot = rescue_copy_spare(i);
+    records_snapshot(s.first, s.line_count, s.tab_width, snapshot);
+    if (rescue_copy_start(i, s.path, std::move(snapshot), snapshot_bytes) == COPY_BUSY) continue;
     k.pending = false;
     // Keys come from a file as fast as they are read: each copy is
     // written before the next key, so that a run always ends the same way.
