@@ -10,8 +10,12 @@
 #include "system/printer.h"
 #include "system/text_stream.h"
 
+int16_t backup_form = BACKUP_DOS;
+
 int make_backup_name(const char* path, char* dest) {
   static const char ext[] = ".BAK";
+  dest[0] = '\0';
+  if (backup_form == BACKUP_NONE) return 0;
   size_t cut = std::strlen(path);
   size_t dot = 0;
   size_t component = 0;  // where the final name component begins
@@ -25,19 +29,18 @@ int make_backup_name(const char* path, char* dest) {
     if (c == '\\' || (c == ':' && i == 1)) {
       dot_seen = false;
       component = i + 1;
-    } else if (c == '.' && !dot_seen && i != component) {
+    } else if (c == '.' && i != component) {
       // A leading dot marks a hidden host file, not an extension: ".profile"
-      // and ".bashrc" must not share the one backup ".BAK".
+      // and ".bashrc" must not share the one backup ".BAK". Only the last
+      // extension goes, so that "novel.v1.txt" and "novel.v2.txt" keep
+      // backups of their own.
       dot_seen = true;
       dot = i;
     }
     ++i;
   }
-  if (dot_seen) cut = dot;
-  if (cut + sizeof ext > static_cast<size_t>(PATH_CAPACITY)) {
-    dest[0] = '\0';
-    return 1;
-  }
+  if (dot_seen && backup_form == BACKUP_DOS) cut = dot;
+  if (cut + sizeof ext > static_cast<size_t>(PATH_CAPACITY)) return 1;
   std::memmove(dest, path, cut);
   std::memcpy(dest + cut, ext, sizeof ext);
   return 0;
@@ -162,6 +165,8 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
   return hand_on();
 }
 
+FileStamp saved_stamp;
+
 namespace {
 
 // Appends what write_records writes for the records to `out`.
@@ -254,13 +259,14 @@ void snapshot_bytes(const std::string& snapshot, std::string& out) {
 
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
   critical_error_flag = 0;
+  file_stamp_none(&saved_stamp);
   char backup[PATH_CAPACITY];
   if (make_backup_name(name, backup) != 0) return save_failed(ERR_OPEN);
 
   // The text goes to a new file first; the old file becomes the backup only
   // once the new one is complete on the disk, so a failed save leaves the
   // disk as it was.
-  TextStream* out = stream_open_save(name);
+  TextStream* out = stream_open_save(name, backup_form);
   if (!out) return save_failed(ERR_OPEN);
   if (critical_error_flag) {
     stream_close(out);
@@ -270,7 +276,7 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
 
   if (int r = write_records(out, first, count, tab_width)) return r;
 
-  if (stream_commit_save(out) != 0) return save_failed(ERR_CLOSE);
+  if (stream_commit_save(out, &saved_stamp) != 0) return save_failed(ERR_CLOSE);
   critical_error_flag = 0;
   return 0;
 }

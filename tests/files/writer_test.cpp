@@ -145,7 +145,7 @@ TEST(BackupName, ReplacesTheExtensionOfTheFinalComponent) {
       {"A:\\DOC\\MEMO.BAK", "A:\\DOC\\MEMO.BAK"},                // its own backup
       {"A:\\V1.0\\MEMO.TXT", "A:\\V1.0\\MEMO.BAK"},              // dot in a directory
       {"A:\\V1.0\\README", "A:\\V1.0\\README.BAK"},
-      {"A:\\DOC\\DATA.TAR.GZ", "A:\\DOC\\DATA.BAK"},             // first dot counts
+      {"A:\\DOC\\DATA.TAR.GZ", "A:\\DOC\\DATA.TAR.BAK"},         // only the last extension goes
       {"A:MEMO.TXT", "A:MEMO.BAK"},                              // after the drive colon
       {"A:\\DOC\\\x95\x5C.TXT", "A:\\DOC\\\x95\x5C.BAK"},        // 表: second byte 0x5C
       {"A:\\MEMO.\x95\x5CX", "A:\\MEMO.BAK"},                    // ... is no backslash
@@ -160,6 +160,28 @@ TEST(BackupName, ReplacesTheExtensionOfTheFinalComponent) {
     EXPECT_EQ(make_backup_name(c.path, out), 0) << c.path;
     EXPECT_STREQ(out, c.backup) << c.path;
   }
+}
+
+TEST(BackupName, TheWholeNameFormAddsAndTheNoneFormGivesNothing) {
+  struct Case {
+    const char* path;
+    const char* whole;
+  } cases[] = {
+      {"A:\\DOC\\MEMO.TXT", "A:\\DOC\\MEMO.TXT.BAK"},
+      {"A:\\DOC\\MEMO.BAK", "A:\\DOC\\MEMO.BAK.BAK"},
+      {"A:\\DOC\\README", "A:\\DOC\\README.BAK"},
+      {"A:\\DOC\\.profile", "A:\\DOC\\.profile.BAK"},
+  };
+  for (const Case& c : cases) {
+    char out[PATH_CAPACITY];
+    backup_form = BACKUP_WHOLE_NAME;
+    EXPECT_EQ(make_backup_name(c.path, out), 0) << c.path;
+    EXPECT_STREQ(out, c.whole) << c.path;
+    backup_form = BACKUP_NONE;
+    EXPECT_EQ(make_backup_name(c.path, out), 0) << c.path;
+    EXPECT_STREQ(out, "") << c.path;
+  }
+  backup_form = BACKUP_DOS;
 }
 
 TEST(BackupName, ANameThatDoesNotFitIsRefusedNotCut) {

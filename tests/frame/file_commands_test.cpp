@@ -187,7 +187,9 @@ TEST_F(FileCommands, TheSaveQuestionBeforeALoad) {
       {"yes saves, then loads", "LY" + typed("b.txt"), false, "bee$|", "mine"},
       {"no loads without saving", "LN" + typed("b.txt"), false, "bee$|", ""},
       {"ESC cancels the load", "L" + ESC, false, "mine", ""},
-      {"a failing save stops the load", "LY" + std::string("k"), true, "mine", ""},
+      // The directory that took the new text's name counts as a file
+      // created meanwhile: yes to writing over it, then the report.
+      {"a failing save stops the load", "LYY" + std::string("k"), true, "mine", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
