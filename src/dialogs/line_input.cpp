@@ -6,8 +6,6 @@
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "system/shift_jis.h"
-#include "text/cursor.h"
-#include "text/text_store.h"
 
 namespace {
 

@@ -38,6 +38,7 @@
 // END_OF_INPUT_EXIT_CODE. Keys asked for while the handler runs give -1.
 // Headless runs take no part: their keys only run out.
 #pragma once
+#include "system/key_event.h"
 
 constexpr int KEYS_EXHAUSTED_EXIT_CODE = 3;
 // Headless: the run's end, by the exit command or the keys running out,
@@ -46,24 +47,6 @@ constexpr int HEADLESS_ERROR_EXIT_CODE = 4;
 // The end of the terminal's input counts as a hangup: the code a shell
 // gives a program that a SIGHUP ended (128 + 1).
 constexpr int END_OF_INPUT_EXIT_CODE = 129;
-
-enum KeyEventKind {
-  KEY_BYTE,      // value: one byte as typed
-  KEY_HOST,      // value: a HostKey (keys.h), sent as the table in force says
-  KEY_DUMP,      // headless: write the screen dumps now
-  KEY_BEEP,      // terminal: typed text that has no Shift-JIS form
-  KEY_NONE,      // no front end was started: there is no input at all
-  KEY_HANGUP,    // terminal: value the signal noted (SIGHUP, SIGTERM), 0
-                 // for the end of the input; taken by the front end itself
-  KEY_TIMEOUT,   // frontend_next_key_within: no key came in time
-};
-
-struct KeyEvent {
-  int kind;
-  int value;
-  bool ctrl;            // the byte was typed with CTRL held
-  bool pasted = false;  // KEY_BYTE: part of text the terminal pasted
-};
 
 int frontend_start();
 void frontend_enter_screen();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "system/frontend.h"
+#include "system/key_event.h"
 
 // Parses the key notation (UTF-8): every character is typed as its CP932
 // bytes, line breaks are ignored, names in angle brackets (case-blind)

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "system/frontend.h"
+#include "system/key_event.h"
 
 // Non-zero when standard input and output are not a terminal.
 int terminal_start();

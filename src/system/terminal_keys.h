@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "system/frontend.h"
+#include "system/key_event.h"
 
 // The time to wait for the rest of a sequence before a lone ESC is taken
 // as the ESC key.

@@ -67,7 +67,8 @@ const LoadCase cases[] = {
     {"only a line break", "\r\n", 8, "$"},
     {"Ctrl-Z with data after it is a byte of the text", "AB\r\nC\x1A" "D\r\nEF\r\n", 8, "AB$|C<1A>D$|EF$"},
     {"Ctrl-Z right after a break", "AB\r\n\x1A" "CD", 8, "AB$|<1A>CD"},
-    {"Ctrl-Z bytes ending the file are the end mark", "AB\r\n\x1A\x1A\x1A", 8, "AB$"},
+    {"the last of the Ctrl-Z bytes ending the file is the end mark", "AB\r\n\x1A\x1A\x1A", 8, "AB$|<1A><1A>"},
+    {"one Ctrl-Z after a line break is the end mark", "AB\r\n\x1A", 8, "AB$"},
     {"the end mark after an unfinished line", "AB\x1A", 8, "AB"},
     {"a line break after Ctrl-Z keeps it", "AB\x1A\r\n", 8, "AB<1A>$"},
     {"Ctrl-Z in a file of CRs", "A\x1A\rB\r\x1A", 8, "A<1A>$|B$"},
@@ -150,7 +151,7 @@ TEST(Loader, MoreThan32767Records) {
 }
 
 // The records a plain reading gives, a byte at a time: the file's bytes as
-// the text stream hands them out (the end mark gone, a CR a line end in a
+// the text stream hands them out (the end mark, a last Ctrl-Z, gone, a CR a line end in a
 // file without LF and nothing in one with LFs), cut into records.
 struct ModelRecord {
   std::string bytes;  // the record's first `length` bytes
@@ -159,7 +160,7 @@ struct ModelRecord {
 
 std::vector<ModelRecord> model_load(const std::string& file, int tab_width) {
   std::size_t end = file.size();
-  while (end > 0 && file[end - 1] == '\x1A') --end;
+  if (end > 0 && file[end - 1] == '\x1A') --end;
   const bool has_lf = file.find('\n') != std::string::npos;
   std::string data;
   for (std::size_t i = 0; i < end; ++i) {

@@ -38,7 +38,7 @@ TEST(TextStream, ReadingTurnsLineEndsAndEndsAtTheEndMark) {
       {"ab\x1A\x1A" "c\x1A", "ab\x1A\x1A" "c"},
       {"ab\x1A\r\n", "ab\x1A\n"},
       {"\x1A", ""},
-      {"\x1A\x1A\x1A", ""},
+      {"\x1A\x1A\x1A", "\x1A\x1A"},  // the last is the end mark
       {"", ""},
       {std::string(70000, '\r') + "x\n" + big, "x\n" + big},
       {std::string(70000, '\r') + "x" + big, std::string(70000, '\n') + "x" + big},
@@ -49,9 +49,11 @@ TEST(TextStream, ReadingTurnsLineEndsAndEndsAtTheEndMark) {
       {std::string(65536, 'z') + "\x1A" "tail", std::string(65536, 'z') + "\x1A" "tail"},
       {std::string(65530, 'z') + std::string(10, '\x1A') + "tail",
        std::string(65530, 'z') + std::string(10, '\x1A') + "tail"},
-      {std::string(65530, 'z') + std::string(10, '\x1A'), std::string(65530, 'z')},
+      {std::string(65530, 'z') + std::string(10, '\x1A'), std::string(65530, 'z') + std::string(9, '\x1A')},
+      {std::string(65535, 'z') + "\x1A", std::string(65535, 'z')},
+      {std::string(65535, 'z') + "\x1A\x1A", std::string(65535, 'z') + "\x1A"},
       {std::string(200000, '\x1A') + "x", std::string(200000, '\x1A') + "x"},
-      {"x" + std::string(200000, '\x1A'), "x"},
+      {"x" + std::string(200000, '\x1A'), "x" + std::string(199999, '\x1A')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 20) + " (" + std::to_string(c.bytes.size()) + " bytes)");
@@ -65,11 +67,11 @@ TEST(TextStream, ReadingTurnsLineEndsAndEndsAtTheEndMark) {
   }
 }
 
-// What reading gives, as plainly as it can be said: the Ctrl-Z bytes that
-// end the file go; a CR is a line end in a file without LF, else nothing.
+// What reading gives, as plainly as it can be said: a Ctrl-Z that ends the
+// file goes; a CR is a line end in a file without LF, else nothing.
 std::string model_read(const std::string& bytes) {
   std::size_t end = bytes.size();
-  while (end > 0 && bytes[end - 1] == '\x1A') --end;
+  if (end > 0 && bytes[end - 1] == '\x1A') --end;
   const bool has_lf = bytes.find('\n') != std::string::npos;
   std::string out;
   for (std::size_t i = 0; i < end; ++i) {
