@@ -338,6 +338,62 @@ TEST_F(FileCommands, LinesPutInBeforeALongLineGoInFrontOfItsFirstRow) {
   }
 }
 
+// Every command that can free the text's last record leaves a place to
+// type after its last character, as CTRL-Y does: a full last row is
+// followed by an empty one. So does their redo after an undo.
+TEST_F(FileCommands, TheTextsEndStaysReachableAfterEveryCommandThatShortensIt) {
+  const std::string esc = ESC;
+  const struct {
+    const char* what;
+    std::string file;
+    int tab_width;
+    LineNo mark_from, mark_to;  // a region first, when mark_from is not 0
+    std::string keys;
+  } cases[] = {
+      {"a region delete from a long line's second row to the end", "a1\r\n" + rep(100, 'x') + "\r\nz3\r\n", 8, 3,
+       5, fn(KEY_F8) + "D"},
+      {"a region delete from a full line's line-end row to the end", "a1\r\n" + rep(80, 'x') + "\r\nz3\r\n", 8, 3,
+       5, fn(KEY_F8) + "D"},
+      {"a replace-all that shortens the last line to a full row", "a1\r\n" + rep(79, 'x') + "Ayy", 8, 0, 0,
+       fn(KEY_F3) + "RAyy" + CR + "B" + CR + esc},
+      {"a replace-all along a line of many rows", "a1\r\nAyy" + rep(17 * ROW_WIDTH - 1, 'x'), 8, 0, 0,
+       fn(KEY_F3) + "RAyy" + CR + "B" + CR + esc},
+      {"a tab width change that widens the last line to a full row", "a1\r\n\t" + rep(72, 'x'), 4, 0, 0,
+       fn(KEY_F4) + "T8" + CR},
+  };
+  // The bytes saved now, and the same with a character typed at the end.
+  auto end_takes_a_character = [&](const std::string& bytes) {
+    ASSERT_LT(slots[0].last->length, ROW_WIDTH) << render_text(slots[0]);
+    place_cursor(slots[0].line_count, slots[0].last->length + 1);
+    press("E");
+    EXPECT_EQ(saved(), bytes + "E");
+    press(fn(KEY_F7));
+    EXPECT_EQ(saved(), bytes);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("a.txt", c.file);
+    ASSERT_TRUE(open_test_text(0, "C:\\a.txt", c.tab_width));
+    text_count = 1;
+    if (c.mark_from) {
+      place_cursor(c.mark_from, 1);
+      press(fn(KEY_F9));
+      place_cursor(c.mark_to, 1);
+      press(fn(KEY_F10));
+    }
+    const std::string records = render_text(slots[0]);
+    press(c.keys);
+    ASSERT_NE(render_text(slots[0]), records) << "the command changed nothing";
+    const std::string after = saved();
+    end_takes_a_character(after);
+    press(fn(KEY_F7));
+    EXPECT_EQ(saved(), c.file);
+    press(fn(KEY_SHIFT_F7));
+    EXPECT_EQ(saved(), after);
+    end_takes_a_character(after);
+  }
+}
+
 TEST_F(FileCommands, InsertReadMovesTheRegion) {
   dir.write("xy.txt", "x\r\ny\r\n");
   const struct {
