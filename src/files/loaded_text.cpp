@@ -65,9 +65,12 @@ int open_text_file(int slot, const char* name, const char* path, int16_t tab_wid
   LineRec* first;
   LineRec* last;
   LineNo count;
+  FileStamp stamp;
+  file_stamp_none(&stamp);
   if (file_exists(name)) {
     if (int rc = load(name, tab_width)) return rc;
     if (end_loaded_chain() != 0) return 3;
+    stamp = loaded_stamp;
     first = loaded_first;
     last = loaded_last;
     count = loaded_count;
@@ -84,5 +87,6 @@ int open_text_file(int slot, const char* name, const char* path, int16_t tab_wid
   TextSlot* s = &slots[slot];
   set_text_path(s, path);
   start_text(s, first, last, count, tab_width, modes.insert_mode, modes.indent_mode, modes.free_mode);
+  s->file = stamp;
   return 0;
 }

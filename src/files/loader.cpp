@@ -10,6 +10,7 @@
 LineRec* loaded_first = nullptr;
 LineRec* loaded_last = nullptr;
 LineNo loaded_count = 0;
+FileStamp loaded_stamp = {};
 
 namespace {
 
@@ -250,6 +251,8 @@ int load_records(const char* name, int16_t tab_width) {
     error_code = ERR_READ;
     return 1;
   }
+  FileStamp stamp;
+  stream_read_stamp(in, &stamp);
   if (stream_close(in) != 0) {
     free_line_chain(first);
     critical_error_flag = 0;
@@ -260,6 +263,7 @@ int load_records(const char* name, int16_t tab_width) {
   loaded_first = first;
   loaded_last = last;
   loaded_count = count;
+  loaded_stamp = stamp;
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "files/paths.h"
+#include "system/file_stamp.h"
 #include "text/text_store.h"
 
 // The result of the last successful load_text_file: a doubly linked chain
@@ -10,6 +11,8 @@
 extern LineRec* loaded_first;
 extern LineRec* loaded_last;
 extern LineNo loaded_count;
+// The stamp of the file that load read, as it was when it was opened.
+extern FileStamp loaded_stamp;
 
 // Reads the whole file `name` (a DOS path) with tabs expanded to width
 // `tab_width` (at least 1; a smaller value is taken as 1). 0 loaded (see

@@ -54,8 +54,11 @@ int offer_recovery(int slot) {
     return 1;
   }
   const TextModes modes = {s.insert_mode, s.indent_mode, s.free_mode};
+  // The text still belongs to its file as it was loaded, not to the copy.
+  const FileStamp file = s.file;
   int rc = open_text_file(slot, dos_copy.c_str(), s.path, s.tab_width, modes, load_behind_notice);
   if (rc != 0) return rc == 3 ? 1 : rc;
+  s.file = file;
   s.modified = 1;
   rescue_copy_adopt(slot, copy.c_str());
   return 0;

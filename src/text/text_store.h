@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "system/file_stamp.h"
 #include "system/limits.h"
 #include "system/shift_jis.h"
 
@@ -46,6 +47,7 @@ struct TextSlot {
   int16_t free_mode;
   int16_t tab_width;
   int16_t modified;
+  FileStamp file;           // the file as last loaded or saved ("no file" for a new text)
 };
 
 // Error codes kept in error_code.

@@ -3,9 +3,10 @@
 // window opened on a chosen file.
 #include "frame/file_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "config/settings.h"
 #include "files/loaded_text.h"
 #include "files/writer.h"
+#include "frame/command_fixture.h"
 #include "frame/command_loop.h"
 #include "frame/menu_commands.h"
 #include "frame/window_commands.h"
@@ -29,6 +31,7 @@
 #include "system/far_heap.h"
 #include "system/host_fixture.h"
 #include "system/keys.h"
+#include "system/rescue_copies.h"
 #include "system/std_output.h"
 #include "text/text_store.h"
 
@@ -207,7 +210,9 @@ TEST_F(FileCommands, TheSaveQuestionBeforeALoad) {
       {"yes saves, then loads", "LY" + typed("b.txt"), false, "bee$|", "mine"},
       {"no loads without saving", "LN" + typed("b.txt"), false, "bee$|", ""},
       {"ESC cancels the load", "L" + ESC, false, "mine", ""},
-      {"a failing save stops the load", "LY" + std::string("k"), true, "mine", ""},
+      // The directory that took the new text's name counts as a file
+      // created meanwhile: yes to writing over it, then the report.
+      {"a failing save stops the load", "LYY" + std::string("k"), true, "mine", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -525,54 +530,132 @@ TEST_F(FileCommands, WindowOpenLoadsTheSecondText) {
 }
 
 
-// The windows open above the main window (interior x, y, width) as each
-// queued key was read.
-std::vector<std::vector<std::array<int, 3>>>& windows_at_keys() {
-  static std::vector<std::vector<std::array<int, 3>>> seen;
-  return seen;
-}
-
-void record_windows(int) {
-  std::vector<std::array<int, 3>> open;
-  for (int i = 1; i < popup_stack.count; ++i) {
-    const ScreenView* v = popup_stack.entries[i].view;
-    open.push_back({v->left, v->top, v->width});
-  }
-  windows_at_keys().push_back(open);
-}
-
 // A save under the writing notice reports a failure only when asked to,
 // and then while the notice still stands below the report.
 TEST_F(FileCommands, SaveUnderTheNoticeReportsOnlyWhenAsked) {
+  const int attr = settings.wincolor & 0xFF;
   const struct {
     const char* what;
     const char* name;
     bool report;
     int result;
-    std::vector<std::vector<std::array<int, 3>>> windows;  // at each key read
+    std::vector<std::vector<WindowSeen>> windows;  // at each key read
   } cases[] = {
       {"saved, reporting asked", "C:\\saved.txt", true, 0, {}},
       {"saved", "C:\\saved.txt", false, 0, {}},
-      {"failed, reported", "C:\\nodir\\x.txt", true, 1, {{{35, 13, 10}, {26, 13, 28}}}},
+      {"failed, reported", "C:\\nodir\\x.txt", true, 1, {{{35, 13, 10, 1, attr}, {26, 13, 28, 1, attr}}}},
       {"failed, left to the caller", "C:\\nodir\\x.txt", false, 1, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     text("one$|two");
     std::filesystem::remove(dir.path + "/saved.txt");
-    windows_at_keys().clear();
-    queue(std::string(c.windows.empty() ? "" : "k") + SENTINEL);
-    sys_set_key_queue_observer(record_windows);
+    queue_keys(std::string(c.windows.empty() ? "" : "k") + SENTINEL);
     EXPECT_EQ(save_under_notice(slots[0].first, slots[0].line_count, c.name, 8, c.report), c.result);
     sys_set_key_queue_observer(nullptr);
     EXPECT_EQ(read_key(), SENTINEL) << "the save read past its keys, or stopped short";
-    sys_clear_key_queue();
-    EXPECT_EQ(windows_at_keys(), c.windows);
+    stop_recording();
+    EXPECT_EQ(windows_seen(), c.windows);
     EXPECT_EQ(console_take_bells(), static_cast<int>(c.windows.size()));
     EXPECT_EQ(popup_stack.count, 1);
     EXPECT_EQ(dir.exists("saved.txt"), c.result == 0);
-    if (c.result == 0) EXPECT_EQ(dir.read("saved.txt"), "one\r\ntwo");
+    if (c.result == 0) {
+      EXPECT_EQ(dir.read("saved.txt"), "one\r\ntwo");
+    }
     free_text(0);
+  }
+}
+
+// The text menu's save-all, on texts built in memory.
+class CurrentTextCommands : public CommandFixture {};
+
+TEST_F(CurrentTextCommands, SaveAllSavesUnmodifiedTextsToo) {
+  open_two(2, 2);
+  slots[0].modified = 0;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
+  EXPECT_EQ(read_file(host_file("SECOND.TXT")), "line 1\r\nline 2");
+  EXPECT_EQ(slots[0].modified, 0);
+  EXPECT_EQ(slots[1].modified, 0);
+  EXPECT_EQ(console_take_bells(), 0);
+}
+
+TEST_F(CurrentTextCommands, SaveAllStopsAtTheFirstFailure) {
+  open_two(2, 2);
+  // A directory that does not exist cannot take the first text.
+  set_text_path(&slots[0], dos_file("NODIR\\FIRST.TXT").c_str());
+  slots[0].modified = 1;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(slots[0].modified, 1);
+  EXPECT_EQ(slots[1].modified, 1);
+  EXPECT_NE(error_code, 0);
+  EXPECT_EQ(console_take_bells(), 1);  // the error report
+  struct stat st;
+  EXPECT_NE(stat(host_file("SECOND.TXT").c_str(), &st), 0);
+  EXPECT_EQ(popup_stack.count, 1);
+}
+
+TEST_F(CurrentTextCommands, SaveAllKeepsWhatWasSavedBeforeAFailure) {
+  open_two(2, 2);
+  set_text_path(&slots[1], dos_file("NODIR\\SECOND.TXT").c_str());
+  slots[0].modified = 1;
+  slots[1].modified = 1;
+  save_all_command();
+  EXPECT_EQ(slots[0].modified, 0);
+  EXPECT_EQ(slots[1].modified, 1);
+  EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of unsaved edits that an earlier run left beside the file is
+// offered before the loaded text is shown.
+TEST_F(FileCommands, LoadOffersTheCopyAnEarlierRunLeft) {
+  const struct {
+    const char* what;
+    long copy_age;       // seconds the copy is older than the file (negative: newer)
+    std::string answer;  // the keys after the load's own
+    bool short_heap;     // the copy cannot be read, the file can
+    std::string want_text;
+    int want_modified;
+    bool copy_stays;
+  } cases[] = {
+      {"yes takes the copy", -60, "y", false, "edited$|", 1, true},
+      {"no keeps the file", -60, "n", false, "file$|", 0, true},
+      {"ESC keeps the file", -60, ESC, false, "file$|", 0, true},
+      {"an older copy is not offered", 60, "", false, "file$|", 0, true},
+      {"a copy that cannot be read is reported", -60, "yk", true, "file$|", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("a.txt", "file\r\n");
+    dir.write("a.txt.save", c.short_heap ? std::string(3000, '\n') : "edited\r\n");
+    struct timespec file_time[2] = {{100000, 0}, {100000, 0}}, copy_time[2] = {{100000 - c.copy_age, 0},
+                                                                                 {100000 - c.copy_age, 0}};
+    utimensat(AT_FDCWD, dir.host("a.txt").c_str(), file_time, 0);
+    utimensat(AT_FDCWD, dir.host("a.txt.save").c_str(), copy_time, 0);
+    text("old$|");
+    console_take_bells();
+    if (c.short_heap) set_far_heap_budget(far_heap_budget() - far_heap_free() + 60000);
+    EXPECT_EQ(run(load_command, typed("a.txt") + c.answer), 0);
+    set_far_heap_budget(DEFAULT_FAR_HEAP);
+    EXPECT_EQ(render_text(slots[0]), c.want_text);
+    EXPECT_EQ(std::string(slots[0].path), "C:\\a.txt");
+    EXPECT_EQ(slots[0].modified, c.want_modified);
+    EXPECT_EQ(dir.exists("a.txt.save"), c.copy_stays);
+    EXPECT_EQ(dir.read("a.txt"), "file\r\n");
+    if (c.short_heap) {
+      EXPECT_EQ(console_take_bells(), 1) << "the error report";
+    }
+    // Taken, the copy is the text's own: it goes with the text.
+    EXPECT_EQ(std::string(rescue_copy_name(0)), c.want_modified ? dir.host("a.txt.save") : "");
+    free_text(0);
+    EXPECT_FALSE(c.want_modified && dir.exists("a.txt.save")) << "dropped with its text";
+    rescue_copy_reset();
   }
 }
 
