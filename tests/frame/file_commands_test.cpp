@@ -3,7 +3,9 @@
 // window opened on a chosen file.
 #include "frame/file_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "system/far_heap.h"
 #include "system/host_fixture.h"
 #include "system/keys.h"
+#include "system/rescue_copies.h"
 #include "system/std_output.h"
 #include "text/text_store.h"
 
@@ -454,6 +457,57 @@ TEST_F(CurrentTextCommands, SaveAllKeepsWhatWasSavedBeforeAFailure) {
   EXPECT_EQ(slots[0].modified, 0);
   EXPECT_EQ(slots[1].modified, 1);
   EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of unsaved edits that an earlier run left beside the file is
+// offered before the loaded text is shown.
+TEST_F(FileCommands, LoadOffersTheCopyAnEarlierRunLeft) {
+  const struct {
+    const char* what;
+    long copy_age;       // seconds the copy is older than the file (negative: newer)
+    std::string answer;  // the keys after the load's own
+    bool short_heap;     // the copy cannot be read, the file can
+    std::string want_text;
+    int want_modified;
+    bool copy_stays;
+  } cases[] = {
+      {"yes takes the copy", -60, "y", false, "edited$|", 1, true},
+      {"no keeps the file", -60, "n", false, "file$|", 0, true},
+      {"ESC keeps the file", -60, ESC, false, "file$|", 0, true},
+      {"an older copy is not offered", 60, "", false, "file$|", 0, true},
+      {"a copy that cannot be read is reported", -60, "yk", true, "file$|", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("a.txt", "file\r\n");
+    dir.write("a.txt.save", c.short_heap ? std::string(3000, '\n') : "edited\r\n");
+    struct timespec file_time[2] = {{100000, 0}, {100000, 0}}, copy_time[2] = {{100000 - c.copy_age, 0},
+                                                                                 {100000 - c.copy_age, 0}};
+    utimensat(AT_FDCWD, dir.host("a.txt").c_str(), file_time, 0);
+    utimensat(AT_FDCWD, dir.host("a.txt.save").c_str(), copy_time, 0);
+    text("old$|");
+    console_take_bells();
+    if (c.short_heap) set_far_heap_budget(far_heap_budget() - far_heap_free() + 60000);
+    EXPECT_EQ(run(load_command, typed("a.txt") + c.answer), 0);
+    set_far_heap_budget(DEFAULT_FAR_HEAP);
+    EXPECT_EQ(render_text(slots[0]), c.want_text);
+    EXPECT_EQ(std::string(slots[0].path), "C:\\a.txt");
+    EXPECT_EQ(slots[0].modified, c.want_modified);
+    EXPECT_EQ(dir.exists("a.txt.save"), c.copy_stays);
+    EXPECT_EQ(dir.read("a.txt"), "file\r\n");
+    if (c.short_heap) {
+      EXPECT_EQ(console_take_bells(), 1) << "the error report";
+    }
+    // Taken, the copy is the text's own: it goes with the text.
+    EXPECT_EQ(std::string(rescue_copy_name(0)), c.want_modified ? dir.host("a.txt.save") : "");
+    free_text(0);
+    EXPECT_FALSE(c.want_modified && dir.exists("a.txt.save")) << "dropped with its text";
+    rescue_copy_reset();
+  }
 }
 
 }  // namespace
