@@ -80,6 +80,18 @@ class ShellInTerminal : public ::testing::Test {
   }
   bool wait_for(const std::string& text, std::string* seen = nullptr) { return wait_for_all({text}, seen); }
 
+  // Once the editor shows a.txt: Q typed at its start, then F5 S opens the
+  // shell. False, with the screen in `seen`, when a step did not show.
+  bool type_and_open_the_shell(std::string* seen) {
+    if (!wait_for_all({"alpha two", "a.txt", "ｼｽﾃﾑ"}, seen)) return false;
+    send("Q");
+    if (!wait_for("Qalpha one", seen)) return false;
+    send("F5");
+    if (!wait_for("S/", seen)) return false;
+    send("s");
+    return wait_for("sh-prompt$", seen);
+  }
+
   std::unique_ptr<TempDir> temp_;
   std::string dir_, socket_;
   bool started_ = false;
@@ -112,13 +124,7 @@ TEST_F(ShellInTerminal, ShellRunsOnTheUsersScreenAndExitBringsTheEditorBack) {
 
 TEST_F(ShellInTerminal, AHangupReachesTheRunningShellAndTheTextIsKept) {
   std::string s;
-  ASSERT_TRUE(wait_for_all({"alpha two", "a.txt", "ｼｽﾃﾑ"}, &s)) << s;
-  send("Q");
-  ASSERT_TRUE(wait_for("Qalpha one", &s)) << s;
-  send("F5");
-  ASSERT_TRUE(wait_for("S/", &s)) << s;
-  send("s");
-  ASSERT_TRUE(wait_for("sh-prompt$", &s)) << s;
+  ASSERT_TRUE(type_and_open_the_shell(&s)) << s;
   int pid = 0;
   std::ifstream(dir_ + "/pid") >> pid;
   ASSERT_GT(pid, 0);
@@ -147,13 +153,7 @@ TEST_F(ShellInTerminal, ASaveAfterTheShellAppendedToTheFileAsksFirst) {
     return false;
   };
   std::string s;
-  ASSERT_TRUE(wait_for_all({"alpha two", "a.txt", "ｼｽﾃﾑ"}, &s)) << s;
-  send("Q");
-  ASSERT_TRUE(wait_for("Qalpha one", &s)) << s;
-  send("F5");
-  ASSERT_TRUE(wait_for("S/", &s)) << s;
-  send("s");
-  ASSERT_TRUE(wait_for("sh-prompt$", &s)) << s;
+  ASSERT_TRUE(type_and_open_the_shell(&s)) << s;
   send("-l 'printf \"shell appended\\r\\n\" >> a.txt'");
   send("Enter");
   send("exit Enter");
