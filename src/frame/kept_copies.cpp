@@ -24,6 +24,7 @@ struct Keeping {
 };
 
 Keeping keeping[SLOT_COUNT];
+bool writing = false;  // copies are written (else only those taken at an opening are looked after)
 bool just_ran = false;
 long long last_key = 0;
 
@@ -54,6 +55,7 @@ int copies_due() {
       k.pending = false;
       continue;
     }
+    if (!writing) continue;
     if (key_came && !k.pending) {
       k.pending = true;
       k.first_change = now;
@@ -97,7 +99,9 @@ void keep_copies_while_editing() {
   for (Keeping& k : keeping) k = Keeping{};
   just_ran = false;
   last_key = frontend_clock_ms();
-  if (settings.copywait == 0 || (frontend_headless() && host_options.copy_keys == 0)) return;
+  // Without copies of its own the task still removes a copy taken at an
+  // opening once the text is saved.
+  writing = settings.copywait != 0 && !(frontend_headless() && host_options.copy_keys == 0);
   sys_set_key_wait_task(copies_due, copies_run);
 }
 
