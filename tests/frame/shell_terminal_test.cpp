@@ -80,6 +80,27 @@ class ShellInTerminal : public ::testing::Test {
   }
   bool wait_for(const std::string& text, std::string* seen = nullptr) { return wait_for_all({text}, seen); }
 
+  // F2 S Y, up to the question whether to write over a.txt, changed since.
+  bool save_and_meet_the_question(std::string* seen) {
+    send("F2");
+    if (!wait_for("S/", seen)) return false;
+    send("s");
+    if (!wait_for("本当にセーブ", seen)) return false;
+    send("y");
+    return wait_for_all({"テキスト : a.txt", "外部で変", "上書きしますか"}, seen);
+  }
+
+  // The bytes of the file `name` of the directory.
+  std::string file(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Waits up to 30 seconds until the file holds `bytes`; what it holds.
+  std::string wait_for_file(const std::string& name, const std::string& bytes) const {
+    for (int i = 0; i < 300 && file(name) != bytes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return file(name);
+  }
+
   // Once the editor shows a.txt: Q typed at its start, then F5 S opens the
   // shell. False, with the screen in `seen`, when a step did not show.
   bool type_and_open_the_shell(std::string* seen) {
@@ -141,10 +162,6 @@ TEST_F(ShellInTerminal, AHangupReachesTheRunningShellAndTheTextIsKept) {
 // text still modified; Y saves, the shell's version kept as the backup.
 TEST_F(ShellInTerminal, ASaveAfterTheShellAppendedToTheFileAsksFirst) {
   const std::string appended = "alpha one\r\nalpha two\r\nshell appended\r\n";
-  auto file = [&](const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  };
   auto question_gone = [&] {
     for (int i = 0; i < 300; ++i) {
       if (screen().find("外部で変") == std::string::npos) return true;
@@ -162,12 +179,7 @@ TEST_F(ShellInTerminal, ASaveAfterTheShellAppendedToTheFileAsksFirst) {
 
   for (const char* answer : {"n", "Escape", "y"}) {
     SCOPED_TRACE(answer);
-    send("F2");
-    ASSERT_TRUE(wait_for("S/", &s)) << s;
-    send("s");
-    ASSERT_TRUE(wait_for("本当にセーブ", &s)) << s;
-    send("y");
-    ASSERT_TRUE(wait_for_all({"テキスト : a.txt", "外部で変", "上書きしますか"}, &s)) << s;
+    ASSERT_TRUE(save_and_meet_the_question(&s)) << s;
     send(answer);
     ASSERT_TRUE(question_gone()) << screen();
     if (std::string(answer) != "y") {
@@ -175,12 +187,43 @@ TEST_F(ShellInTerminal, ASaveAfterTheShellAppendedToTheFileAsksFirst) {
       EXPECT_TRUE(wait_for("変更", &s)) << "the text is still marked modified\n" << s;
     }
   }
-  for (int i = 0; i < 300 && file("a.txt") != "Qalpha one\r\nalpha two\r\n"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(file("a.txt"), "Qalpha one\r\nalpha two\r\n");
+  EXPECT_EQ(wait_for_file("a.txt", "Qalpha one\r\nalpha two\r\n"), "Qalpha one\r\nalpha two\r\n");
   EXPECT_EQ(file("a.BAK"), appended) << "the shell's version is the backup";
 
   // Saved: the exit asks nothing more.
+  send("F5");
+  ASSERT_TRUE(wait_for("E/", &s)) << s;
+  send("e");
+  ASSERT_TRUE(wait_for("editor-ended rc=0", &s)) << s;
+}
+
+// Two editors on one file: a second one, run from the first one's shell,
+// saves it; the first one's save then asks before it writes over that.
+TEST_F(ShellInTerminal, TheSecondEditorsSaveIsNotWrittenOverUnasked) {
+  std::string s;
+  ASSERT_TRUE(type_and_open_the_shell(&s)) << s;
+  send("-l \"'" + std::string(std::getenv("SEKIRA_BIN")) + "' -s a.txt\"");
+  send("Enter");
+  ASSERT_TRUE(wait_for_all({"alpha two", "ｼｽﾃﾑ"}, &s)) << s;
+  send("Z");
+  ASSERT_TRUE(wait_for("Zalpha one", &s)) << s;
+  send("F2");
+  ASSERT_TRUE(wait_for("S/", &s)) << s;
+  send("s");
+  ASSERT_TRUE(wait_for("本当にセーブ", &s)) << s;
+  send("y");
+  ASSERT_EQ(wait_for_file("a.txt", "Zalpha one\r\nalpha two\r\n"), "Zalpha one\r\nalpha two\r\n");
+  send("F5");
+  ASSERT_TRUE(wait_for("E/", &s)) << s;
+  send("e");
+  ASSERT_TRUE(wait_for("sh-prompt$", &s)) << s;
+  send("exit Enter");
+  ASSERT_TRUE(wait_for_all({"Qalpha one", "ｼｽﾃﾑ"}, &s)) << s;
+
+  ASSERT_TRUE(save_and_meet_the_question(&s)) << s;
+  send("y");
+  EXPECT_EQ(wait_for_file("a.txt", "Qalpha one\r\nalpha two\r\n"), "Qalpha one\r\nalpha two\r\n");
+  EXPECT_EQ(file("a.BAK"), "Zalpha one\r\nalpha two\r\n") << "the second editor's save is the backup";
   send("F5");
   ASSERT_TRUE(wait_for("E/", &s)) << s;
   send("e");
