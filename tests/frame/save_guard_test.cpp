@@ -14,6 +14,7 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "support/fresh_screen.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
@@ -70,21 +71,13 @@ class SaveGuard : public ::testing::Test {
     ASSERT_TRUE(fresh_screen());
     dos_reset_drives();
     ASSERT_EQ(dos_map_drive(2, dir.path.c_str()), 0);  // C: is the test's directory
-    clear_slot(0);
-    clear_slot(1);
-    text_count = 0;
-    window_height = 24;
     split_display = 1;
     console_take_bells();
   }
   void TearDown() override {
     stop_snapshots();
     sys_clear_key_queue();
-    free_text(0);
-    free_text(1);
-    text_count = 0;
-    current_text = 0;
-    current_slot = &slots[0];
+    reset_program_state();
     dos_reset_drives();
     screen_restore();
     set_stdout_sink(nullptr);
@@ -136,6 +129,31 @@ TEST_F(SaveGuard, TheSameFileInBothWindows) {
     EXPECT_TRUE(some_snapshot_shows(18, 5, question_rows("c.txt", CHANGED_TAIL)));
     EXPECT_EQ(dir.read("c.txt"), a.yes ? "lc\r\n" : "uc\r\n");
     EXPECT_EQ(dir.read("c.BAK"), a.yes ? "uc\r\n" : "c\r\n");
+  }
+}
+
+// Each way of opening the file the other window shows tells so, and any key
+// goes on; a file of its own tells nothing.
+TEST_F(SaveGuard, OpeningTheOtherWindowsFileShowsANotice) {
+  const std::vector<std::string> notice_rows = {sj("このファイルは他のウインドウでも編集中です。"),
+                                                sj("何かキーを押してください。") + std::string(18, ' ')};
+  const struct {
+    const char* what;
+    std::string keys;  // after c.txt is open above
+    bool notice;
+  } cases[] = {
+      {"F1 O", F1 + "O" + typed("c.txt") + "k", true},
+      {"F2 L below", F1 + "O" + typed("o.txt") + F2 + "L" + typed("c.txt") + "k", true},
+      {"F2 L above, onto the file below", F1 + "O" + typed("o.txt") + F1 + "M" + F2 + "L" + typed("o.txt") + "k", true},
+      {"another file", F1 + "O" + typed("o.txt"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    dir.write("c.txt", "c\r\n");
+    dir.write("o.txt", "o\r\n");
+    loop(typed("c.txt") + c.keys + F5 + "E");
+    EXPECT_EQ(some_snapshot_shows(18, 10, notice_rows), c.notice);
   }
 }
 
@@ -193,6 +211,7 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
     const char* what;
     void (*change)(const TempDir& d);
     bool asks;
+    bool save_fails = false;  // after yes: reported (a key), the text still modified
   } changes[] = {
       {"none", [](const TempDir&) {}, false},
       {"appended to", [](const TempDir& d) { d.write("f.txt", "f\r\nmore\r\n"); }, true},
@@ -213,6 +232,14 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
        },
        true},
       {"removed", [](const TempDir& d) { unlink(d.host("f.txt").c_str()); }, true},
+      // A name that cannot be looked at counts as changed; the save that
+      // yes asks for then fails as any save there would.
+      {"no longer to be examined (a loop of links)",
+       [](const TempDir& d) {
+         unlink(d.host("f.txt").c_str());
+         symlink("f.txt", d.host("f.txt").c_str());
+       },
+       true, true},
   };
   for (const Change& c : changes) {
     for (const Answer& a : ANSWERS) {
@@ -231,9 +258,13 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
         EXPECT_EQ(dir.read("f.txt"), "123f\r\n");
         continue;
       }
-      loop(F2 + "SY" + a.key + F5 + "E" + (a.yes ? "" : "N"));
+      const bool saved = a.yes && !c.save_fails;
+      loop(F2 + "SY" + a.key + (a.yes && c.save_fails ? "k" : "") + F5 + "E" + (saved ? "" : "N"));
       EXPECT_TRUE(some_snapshot_shows(18, 5, question_rows("f.txt", CHANGED_TAIL)));
-      EXPECT_EQ(dir.exists("f.txt") ? dir.read("f.txt") : "(none)", a.yes ? "123f\r\n" : changed);
+      EXPECT_EQ(dir.exists("f.txt") ? dir.read("f.txt") : "(none)", saved ? "123f\r\n" : changed);
+      if (a.yes && c.save_fails) {
+        EXPECT_TRUE(some_snapshot_shows(26, 13, {sj("ファイルがオープンできません")})) << "reported as ever";
+      }
     }
   }
 }
