@@ -10,7 +10,6 @@
 #include "system/text_bytes.h"
 #include "text/cursor.h"
 #include "text/editing.h"
-#include "text/history.h"
 #include "text/line_layout.h"
 #include "text/typing.h"
 
@@ -20,17 +19,11 @@ constexpr unsigned char SPACE = 0x20;
 
 // --- Rolling a replacement back -------------------------------------------
 
-// A record's contents, kept while a replacement runs so that it can be
-// undone when it runs out of memory half-way.
-struct RecordCopy {
-  unsigned char text[ROW_WIDTH];
-  int16_t length, continued, padded;
-};
-
+// The records a replacement can change, kept while it runs so that it can
+// be undone when it runs out of memory half-way.
 struct RangeCopy {
-  std::vector<RecordCopy> records;  // from the match's record on
+  std::vector<LineRec> records;  // from the match's record on; their contents
   LineNo line_count;
-  LineRec* last;
   LineNo region_start_line, region_end_line;
   LineRec* region_start;
   LineRec* region_end;
@@ -55,18 +48,12 @@ void save_range(LineRec* first, LineRec* end) {
   c.region_start_index = c.region_end_index = -1;
   long k = 0;
   for (LineRec* x = first;; x = x->next, ++k) {
-    RecordCopy rc;
-    std::memcpy(rc.text, x->text, ROW_WIDTH);
-    rc.length = x->length;
-    rc.continued = x->continued;
-    rc.padded = x->padded;
-    c.records.push_back(rc);
+    c.records.push_back(*x);
     if (x == s->region_start) c.region_start_index = k;
     if (x == s->region_end) c.region_end_index = k;
     if (x == end) break;
   }
   c.line_count = s->line_count;
-  c.last = s->last;
   c.region_start_line = s->region_start_line;
   c.region_end_line = s->region_end_line;
   c.region_start = s->region_start;
@@ -97,36 +84,22 @@ bool restore_range(LineRec* first, LineRec* beyond) {
   LineRec* x = first;
   while (x->next != beyond) x = x->next;
   for (LineRec* n : fresh) {
-    n->prev = x;
-    n->next = beyond;
-    if (beyond) beyond->prev = n;
-    x->next = n;
-    history_linked(n, n);
+    splice_after(x, n);
     x = n;
   }
   x = first;
   for (long k = 1; k < want; ++k) x = x->next;
   // Records the replacement added go again.
-  while (x->next != beyond) {
-    LineRec* extra = x->next;
-    x->next = extra->next;
-    if (extra->next) extra->next->prev = x;
-    retire_line_rec(extra, x, extra->next);
-  }
+  while (x->next != beyond) unsplice_after(x);
   LineRec* end = x;
   x = first;
   for (long k = 0; k < want; ++k, x = x->next) {
-    const RecordCopy& rc = c.records[k];
-    history_change(x);
-    std::memcpy(x->text, rc.text, ROW_WIDTH);
-    x->length = rc.length;
-    x->continued = rc.continued;
-    x->padded = rc.padded;
+    put_record(x, &c.records[k]);
     if (k == c.region_start_index) s->region_start = x;
     if (k == c.region_end_index) s->region_end = x;
   }
+  if (!beyond) make_last(end);
   s->line_count = c.line_count;
-  s->last = beyond ? c.last : end;
   s->region_start_line = c.region_start_line;
   s->region_end_line = c.region_end_line;
   if (c.region_start_index < 0) s->region_start = c.region_start;
@@ -187,11 +160,7 @@ bool insert_replacement(const char* replacement, TextPos* at) {
         }
         link_after(x, n);
       }
-      history_change(x);
-      x->text[ROW_WIDTH - 1] = SPACE;
-      x->length = ROW_WIDTH - 1;
-      x->continued = 1;
-      x->padded = 1;
+      pad_record(x);
       x = x->next;
       line++;
       q = 1;
@@ -199,10 +168,7 @@ bool insert_replacement(const char* replacement, TextPos* at) {
     // Room for the whole character first, so that no push along the line
     // ever meets half of it.
     if (insert_byte(x, q, SPACE) != 0 || insert_byte(x, q, SPACE) != 0) return false;
-    history_change(x);
-    x->text[q - 1] = b[i];
-    x->text[q] = b[i + 1];
-    if (x->length < q + 1) x->length = static_cast<int16_t>(q + 1);
+    put_double(x, q, b[i], b[i + 1]);
     q += 2;
     i += 2;
   }
@@ -264,10 +230,11 @@ bool replace_in_record(TextPos match, int n, const char* replacement, int m) {
     }
   }
   if (o >= ROW_WIDTH) return false;
-  history_change(r);
-  std::memcpy(r->text + p - 1, out + p - 1, o - (p - 1));
-  if (o < len) std::memset(r->text + o, SPACE, len - o);
-  r->length = static_cast<int16_t>(o);
+  LineRec replaced = *r;
+  std::memcpy(replaced.text + p - 1, out + p - 1, o - (p - 1));
+  if (o < len) std::memset(replaced.text + o, SPACE, len - o);
+  replaced.length = static_cast<int16_t>(o);
+  put_record(r, &replaced);
   return true;
 }
 
@@ -293,9 +260,38 @@ bool plain_characters(const char* bytes, int n) {
 // What replacing along a line works in, kept from line to line of one
 // replace-all.
 struct LineScratch {
-  std::string bytes, replaced;
-  std::vector<Row> rows;
+  std::string bytes, replaced, trial;
+  std::vector<Row> rows, tail_rows;
+  // For each replacement, the end of the match in `bytes` and of the
+  // replacement in `replaced`; where each row of `replaced` begins.
+  std::vector<std::size_t> match_ends, replacement_ends, row_starts;
 };
+
+// What replace_along_line did.
+constexpr int ALONG_DECLINED = 0;  // nothing: the matches go one by one
+constexpr int ALONG_DONE = 1;      // every match of the line replaced
+constexpr int ALONG_SHORT = 2;     // the first ones, as far as the room went
+
+// The records that can be had and still leave one to be had.
+unsigned long long records_to_spare() {
+  const unsigned long long free = far_heap_free();
+  return free < LINE_REC_RESERVE ? 0 : (free - LINE_REC_RESERVE) / sizeof(LineRec);
+}
+
+// The line from the row of `replaced` in which the k-th replacement (k at
+// least 1) ends, with only the first k replacements made, in
+// scratch->trial; the row's number (from 0). The rows before it are those
+// of `replaced`, which holds the same bytes up to there (row_starts must be
+// those of `replaced`).
+std::size_t rest_with_first(LineScratch* scratch, long k) {
+  const std::vector<std::size_t>& starts = scratch->row_starts;
+  const std::size_t end = scratch->replacement_ends[k - 1];
+  const auto row = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), end - 1) - starts.begin()) - 1;
+  std::string& trial = scratch->trial;
+  trial.assign(scratch->replaced, starts[row], end - starts[row]);
+  trial.append(scratch->bytes, scratch->match_ends[k - 1]);
+  return row;
+}
 
 // From this many records between a match and its line's end on, the line
 // is replaced along at once (replace_along_line).
@@ -315,23 +311,28 @@ constexpr LineNo LONG_LINE_ROWS = 16;
 // whose strings are plain characters (plain_characters), which ends with
 // its line end or the text, whose records are laid out as the loader lays
 // them out, which no region touches, and with room for the records it gains
-// and one more, as each replacement would have needed. False, with nothing
-// changed, otherwise. *count grows by the replacements made, and *resume is
-// the place after the line.
-bool replace_along_line(const char* s, int n, const char* replacement, int m, TextPos match, LineScratch* scratch,
-                        long* count, TextPos* resume) {
+// and one more, as each replacement would have needed. ALONG_DECLINED,
+// with nothing changed, otherwise.
+//
+// Without room for all of them, the most replacements whose line the room
+// takes are made at once, the first of them in order (the next one would
+// not fit) and ALONG_SHORT is given with error_code 1: one by one, each
+// try would cost the rest of the line again. Else ALONG_DONE, with *resume
+// the place after the line. *count grows by the replacements made.
+int replace_along_line(const char* s, int n, const char* replacement, int m, TextPos match, LineScratch* scratch,
+                       long* count, TextPos* resume) {
   TextSlot* t = current_slot;
-  if (!match.r->continued || !room_for_a_record()) return false;
-  if (!plain_characters(s, n) || !plain_characters(replacement, m)) return false;
+  if (!match.r->continued || !room_for_a_record()) return ALONG_DECLINED;
+  if (!plain_characters(s, n) || !plain_characters(replacement, m)) return ALONG_DECLINED;
   LineNo old_rows = 1;
   LineRec* last = match.r;
   while (last->continued && last->next) {
     last = last->next;
     ++old_rows;
   }
-  if (old_rows < LONG_LINE_ROWS || (last->next && !ends_with_cr(last))) return false;
+  if (old_rows < LONG_LINE_ROWS || (last->next && !ends_with_cr(last))) return ALONG_DECLINED;
   const LineNo last_line = match.line + old_rows - 1;
-  if (t->region_start_line != 0 && t->region_end_line >= match.line && t->region_start_line <= last_line) return false;
+  if (t->region_start_line != 0 && t->region_end_line >= match.line && t->region_start_line <= last_line) return ALONG_DECLINED;
 
   // The line from the match's record as a file holds it, and where the
   // match begins in that.
@@ -347,45 +348,109 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
     }
     if (x == last) break;
   }
-  if (at == std::string::npos || bytes.compare(at, n, s) != 0) return false;
+  if (at == std::string::npos || bytes.compare(at, n, s) != 0) return ALONG_DECLINED;
   const bool text_end = last->next == nullptr;
   lay_out_line(bytes, w, text_end, &rows);
-  if (static_cast<LineNo>(rows.size()) != old_rows) return false;
+  if (static_cast<LineNo>(rows.size()) != old_rows) return ALONG_DECLINED;
   {
     LineRec* x = match.r;
     for (const Row& row : rows) {
-      if (!row_is(x, row)) return false;
+      if (!row_is(x, row)) return ALONG_DECLINED;
       x = x->next;
     }
   }
 
   // The replacements, each search going on after the one before, at the
-  // characters' starts.
+  // characters' starts. A row holds at most ROW_WIDTH bytes of the line, so
+  // a line longer than its rows and the records to spare can hold does not
+  // fit; nor does any with more replacements (they only lengthen it), and
+  // none of those is made.
+  const unsigned long long spare = records_to_spare();
+  const unsigned long long most_bytes = ROW_WIDTH * (static_cast<unsigned long long>(old_rows) + spare);
   std::string& out = scratch->replaced;
   out.assign(bytes, 0, at);
+  scratch->match_ends.clear();
+  scratch->replacement_ends.clear();
   long made = 0;
-  for (std::size_t k = at; k < bytes.size();) {
-    if (bytes.compare(k, n, s) == 0) {
-      out.append(replacement, m);
-      k += n;
-      ++made;
-      continue;
+  bool too_long = false;
+  const std::size_t size = bytes.size();
+  for (std::size_t k = at; k < size;) {
+    // The next place of s, and the characters up to it copied at once;
+    // a place that is a second byte is passed over.
+    const std::size_t place = bytes.find(s, k, n);
+    std::size_t j = k;
+    while (j < std::min(place, size)) j += is_lead_byte(static_cast<unsigned char>(bytes[j])) && j + 1 < size ? 2 : 1;
+    out.append(bytes, k, j - k);
+    k = j;
+    if (place == std::string::npos || j != place) continue;
+    if (out.size() + m + (size - k - n) > most_bytes) {
+      too_long = true;
+      break;
     }
-    const std::size_t span = is_lead_byte(static_cast<unsigned char>(bytes[k])) && k + 1 < bytes.size() ? 2 : 1;
-    out.append(bytes, k, span);
-    k += span;
+    out.append(replacement, m);
+    k += n;
+    ++made;
+    scratch->match_ends.push_back(k);
+    scratch->replacement_ends.push_back(out.size());
   }
-  lay_out_line(out, w, text_end, &rows);
+  const auto fit = [&](LineNo rows_then) { return rows_then - old_rows <= static_cast<long long>(spare); };
+  std::vector<std::size_t>& starts = scratch->row_starts;
+  lay_out_line(out, w, text_end, &rows, &starts);
+  const bool all_fit = !too_long && fit(static_cast<LineNo>(rows.size()));
+  if (!all_fit) {
+    // Between a number of replacements that fits (none does) and one that
+    // does not, by the rows gained beyond the spare records (`over`). They
+    // grow about evenly with the replacements, so each try goes where they
+    // would reach the spare ones if they did; a try that does not halve
+    // the range is followed by one that does. Beyond `made` the line's
+    // bytes alone tell that it is too long.
+    long fits = 0;
+    long too_many = made;
+    const auto spare_rows = static_cast<long long>(spare);
+    long long over_fits = -spare_rows;
+    long long over_too_many = static_cast<long long>(rows.size()) - old_rows - spare_rows;
+    if (too_long) {
+      too_many = made + 1;
+      over_too_many = std::max(1LL, static_cast<long long>(most_bytes / ROW_WIDTH) + 1 - old_rows - spare_rows);
+    }
+    bool halve = false;
+    while (too_many - fits > 1) {
+      const long range = too_many - fits;
+      long k = fits + range / 2;
+      if (!halve) {
+        const double share = static_cast<double>(-over_fits) / static_cast<double>(over_too_many - over_fits);
+        k = std::clamp(fits + static_cast<long>(share * static_cast<double>(range)), fits + 1, too_many - 1);
+      }
+      const std::size_t row = rest_with_first(scratch, k);
+      const long long over =
+          static_cast<long long>(row) + rows_needed(scratch->trial, w, text_end) - old_rows - spare_rows;
+      if (over <= 0) {
+        fits = k;
+        over_fits = over;
+      } else {
+        too_many = k;
+        over_too_many = over;
+      }
+      halve = !halve && 2 * (too_many - fits) > range;
+    }
+    if (fits == 0) {
+      error_code = ERR_MEMORY;
+      return ALONG_SHORT;
+    }
+    made = fits;
+    const std::size_t row = rest_with_first(scratch, made);
+    lay_out_line(scratch->trial, w, text_end, &scratch->tail_rows);
+    rows.resize(row);
+    rows.insert(rows.end(), scratch->tail_rows.begin(), scratch->tail_rows.end());
+  }
   const auto new_rows = static_cast<LineNo>(rows.size());
   const LineNo gained = new_rows - old_rows;
-  if (gained > 0 && far_heap_free() < LINE_REC_RESERVE + static_cast<unsigned long long>(gained) * sizeof(LineRec))
-    return false;
   std::vector<LineRec*> fresh;
   for (LineNo k = 0; k < gained; ++k) {
     LineRec* r = new_line_rec();
     if (!r) {
       for (LineRec* f : fresh) free_line_rec(f);
-      return false;
+      return ALONG_DECLINED;
     }
     fresh.push_back(r);
   }
@@ -400,11 +465,9 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
     const Row& row = rows[k];
     if (k >= old_rows) {
       x = fresh[k - old_rows];
-      store_row(x, row);
-      link_after_at(prev, x, line);
-    } else if (!row_is(x, row)) {
-      history_change(x);
-      store_row(x, row);
+      link_row_after_at(prev, x, row, line);
+    } else {
+      put_row(x, row);
     }
     prev = x;
     x = x->next;
@@ -412,8 +475,12 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
   for (LineNo k = new_rows; k < old_rows; ++k) unlink_after(prev, match.line + new_rows);
   t->modified = 1;
   *count += made;
+  if (!all_fit) {
+    error_code = ERR_MEMORY;
+    return ALONG_SHORT;
+  }
   *resume = TextPos{prev->next, 1, match.line + new_rows};
-  return true;
+  return ALONG_DONE;
 }
 
 }  // namespace
@@ -473,7 +540,9 @@ int replace_all(const char* s, const char* replacement, long* count) {
   LineScratch scratch;
   TextPos start = cursor_place();
   while (find_text(s, start.column, start.line, start.r)) {
-    if (replace_along_line(s, n, replacement, m, found_place(), &scratch, count, &start)) {
+    const int along = replace_along_line(s, n, replacement, m, found_place(), &scratch, count, &start);
+    if (along == ALONG_SHORT) return 1;
+    if (along == ALONG_DONE) {
       if (!start.r) return 0;
       continue;
     }

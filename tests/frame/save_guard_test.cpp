@@ -14,6 +14,7 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "support/fresh_screen.h"
+#include "support/program_state.h"
 #include "support/screen_snapshot.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
@@ -70,21 +71,13 @@ class SaveGuard : public ::testing::Test {
     ASSERT_TRUE(fresh_screen());
     dos_reset_drives();
     ASSERT_EQ(dos_map_drive(2, dir.path.c_str()), 0);  // C: is the test's directory
-    clear_slot(0);
-    clear_slot(1);
-    text_count = 0;
-    window_height = 24;
     split_display = 1;
     console_take_bells();
   }
   void TearDown() override {
     stop_snapshots();
     sys_clear_key_queue();
-    free_text(0);
-    free_text(1);
-    text_count = 0;
-    current_text = 0;
-    current_slot = &slots[0];
+    reset_program_state();
     dos_reset_drives();
     screen_restore();
     set_stdout_sink(nullptr);
