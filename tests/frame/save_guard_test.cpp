@@ -132,6 +132,31 @@ TEST_F(SaveGuard, TheSameFileInBothWindows) {
   }
 }
 
+// Each way of opening the file the other window shows tells so, and any key
+// goes on; a file of its own tells nothing.
+TEST_F(SaveGuard, OpeningTheOtherWindowsFileShowsANotice) {
+  const std::vector<std::string> notice_rows = {sj("このファイルは他のウインドウでも編集中です。"),
+                                                sj("何かキーを押してください。") + std::string(18, ' ')};
+  const struct {
+    const char* what;
+    std::string keys;  // after c.txt is open above
+    bool notice;
+  } cases[] = {
+      {"F1 O", F1 + "O" + typed("c.txt") + "k", true},
+      {"F2 L below", F1 + "O" + typed("o.txt") + F2 + "L" + typed("c.txt") + "k", true},
+      {"F2 L above, onto the file below", F1 + "O" + typed("o.txt") + F1 + "M" + F2 + "L" + typed("o.txt") + "k", true},
+      {"another file", F1 + "O" + typed("o.txt"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    dir.write("c.txt", "c\r\n");
+    dir.write("o.txt", "o\r\n");
+    loop(typed("c.txt") + c.keys + F5 + "E");
+    EXPECT_EQ(some_snapshot_shows(18, 10, notice_rows), c.notice);
+  }
+}
+
 // A file changed by someone else while it is open, met by every way a text
 // is saved under its own name.
 TEST_F(SaveGuard, AFileChangedElsewhereIsNotWrittenOverUnasked) {
@@ -186,6 +211,7 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
     const char* what;
     void (*change)(const TempDir& d);
     bool asks;
+    bool save_fails = false;  // after yes: reported (a key), the text still modified
   } changes[] = {
       {"none", [](const TempDir&) {}, false},
       {"appended to", [](const TempDir& d) { d.write("f.txt", "f\r\nmore\r\n"); }, true},
@@ -206,6 +232,14 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
        },
        true},
       {"removed", [](const TempDir& d) { unlink(d.host("f.txt").c_str()); }, true},
+      // A name that cannot be looked at counts as changed; the save that
+      // yes asks for then fails as any save there would.
+      {"no longer to be examined (a loop of links)",
+       [](const TempDir& d) {
+         unlink(d.host("f.txt").c_str());
+         symlink("f.txt", d.host("f.txt").c_str());
+       },
+       true, true},
   };
   for (const Change& c : changes) {
     for (const Answer& a : ANSWERS) {
@@ -224,9 +258,13 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
         EXPECT_EQ(dir.read("f.txt"), "123f\r\n");
         continue;
       }
-      loop(F2 + "SY" + a.key + F5 + "E" + (a.yes ? "" : "N"));
+      const bool saved = a.yes && !c.save_fails;
+      loop(F2 + "SY" + a.key + (a.yes && c.save_fails ? "k" : "") + F5 + "E" + (saved ? "" : "N"));
       EXPECT_TRUE(some_snapshot_shows(18, 5, question_rows("f.txt", CHANGED_TAIL)));
-      EXPECT_EQ(dir.exists("f.txt") ? dir.read("f.txt") : "(none)", a.yes ? "123f\r\n" : changed);
+      EXPECT_EQ(dir.exists("f.txt") ? dir.read("f.txt") : "(none)", saved ? "123f\r\n" : changed);
+      if (a.yes && c.save_fails) {
+        EXPECT_TRUE(some_snapshot_shows(26, 13, {sj("ファイルがオープンできません")})) << "reported as ever";
+      }
     }
   }
 }
