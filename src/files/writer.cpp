@@ -1,5 +1,6 @@
 #include "files/writer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "files/byte_scan.h"
@@ -60,6 +61,14 @@ int save_failed(int code) {
   return 1;
 }
 
+// A write that failed: a character without a form, or the disk.
+int write_failed(TextStream* out) {
+  const bool no_form = stream_form_fault(out) != FORM_OK;
+  if (no_form) form_fault_line = stream_fault_line(out);
+  stream_close(out);
+  return save_failed(no_form ? ERR_FORM : ERR_WRITE);
+}
+
 // Hands the bytes of `count` records from `first` to `put`, in runs
 // (bytes, n): a line end as `line_end`; a run of tab bytes as one tab at
 // each stop of `tab_width`, or, with a width of 0, as a space a byte; the
@@ -107,6 +116,38 @@ int put_records(LineRec* first, LineNo count, const char* line_end, int tab_widt
   return 0;
 }
 
+// Shift-JIS bytes with LF line ends in `form`: 0, or -1 at a character
+// without a form (`out` then holds what came before).
+int encode_text(const std::string& text, const FileForm& form, std::string& out) {
+  out.clear();
+  if (form_is_plain(form)) {
+    // The stream's one translation: each LF is written as CR LF.
+    out.reserve(text.size() + text.size() / 16);
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t lf = text.find('\n', at);
+      out.append(text, at, lf == std::string::npos ? std::string::npos : lf - at);
+      if (lf == std::string::npos) break;
+      out += "\r\n";
+      at = lf + 1;
+    }
+    return 0;
+  }
+  if (form.encoding == ENC_UTF8 && form.bom) out = "\xEF\xBB\xBF";
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t at = 0;
+  unsigned char chunk[1 << 14];
+  long lines = 0;
+  while (at < text.size()) {
+    std::size_t used;
+    long k = form_encode(form, in + at, text.size() - at, true, chunk, sizeof chunk, &used, &lines);
+    if (k < 0) return -1;
+    out.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(k));
+    at += used;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_width) {
@@ -122,10 +163,7 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
     while (at < used) {
       // A critical error already raised stops the save after one byte.
       long k = stream_write_part(out, gathered + at, critical_error_flag ? 1 : used - at);
-      if (k < 0) {
-        stream_close(out);
-        return save_failed(ERR_WRITE);
-      }
+      if (k < 0) return write_failed(out);
       at += static_cast<std::size_t>(k);
       if (critical_error_flag) {
         stream_close(out);
@@ -159,29 +197,27 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
   static const unsigned char end_mark = CTRL_Z;
   if (last == CTRL_Z)
     if (int r = put(&end_mark, 1)) return r;
-  return hand_on();
+  if (int r = hand_on()) return r;
+  if (stream_end_text(out) != 0) return write_failed(out);
+  return 0;
 }
 
-void records_bytes(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
+int records_bytes(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form, std::string& out) {
   out.clear();
+  std::string text;  // Shift-JIS, LF line ends
   auto put = [&](const unsigned char* bytes, int n) -> int {
-    // The stream's one translation: each LF is written as CR LF.
-    const auto* p = bytes;
-    const auto* end = bytes + n;
-    while (p < end) {
-      const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const auto* stop = lf ? lf : end;
-      out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
-      if (!lf) break;
-      out += "\r\n";
-      p = lf + 1;
-    }
+    text.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
     return 0;
   };
   put_records(first, count, "\n", tab_width < 1 ? 1 : tab_width, put);
+  if (!form_is_plain(form) && encode_text(text, form, out) == 0) return 0;
+  FileForm sjis = new_file_form(ENC_SHIFT_JIS);
+  sjis.lf_only = form.lf_only;
+  encode_text(text, sjis, out);
+  return form.encoding == ENC_SHIFT_JIS ? 0 : 1;
 }
 
-int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
+int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width, const FileForm& form) {
   critical_error_flag = 0;
   char backup[PATH_CAPACITY];
   if (make_backup_name(name, backup) != 0) return save_failed(ERR_OPEN);
@@ -196,6 +232,8 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
     critical_error_flag = 0;
     return 2;
   }
+  stream_write_as(out, form);
+  std::snprintf(form_fault_name, sizeof form_fault_name, "%s", name);
 
   if (int r = write_records(out, first, count, tab_width)) return r;
 
@@ -204,7 +242,7 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
   return 0;
 }
 
-int print_records(LineRec* first, LineNo count) {
+int print_records(LineRec* first, LineNo count, const FileForm& form) {
   critical_error_flag = 0;
 
   auto send = [](const unsigned char* bytes, int n) -> int {
@@ -224,7 +262,36 @@ int print_records(LineRec* first, LineNo count) {
     return 0;
   };
 
-  if (int r = put_records(first, count, "\r\n", 0, send)) return r;
+  if (form.encoding == ENC_SHIFT_JIS) {
+    if (int r = put_records(first, count, "\r\n", 0, send)) return r;
+  } else {
+    // The printer takes the text in its file's encoding, CR LF after each
+    // line.
+    FileForm printed = form;
+    printed.lf_only = 0;
+    printed.bom = 0;
+    long lines = 0;
+    auto convert = [&](const unsigned char* bytes, int n) -> int {
+      unsigned char chunk[256];
+      std::size_t at = 0;
+      while (at < static_cast<std::size_t>(n)) {
+        std::size_t used;
+        long k = form_encode(printed, bytes + at, static_cast<std::size_t>(n) - at, true, chunk, sizeof chunk, &used,
+                             &lines);
+        if (k < 0) {
+          sys_printer_end_job();
+          critical_error_flag = 0;
+          form_fault_line = lines + 1;
+          error_code = ERR_FORM;
+          return 1;
+        }
+        if (int r = send(chunk, static_cast<int>(k))) return r;
+        at += used;
+      }
+      return 0;
+    };
+    if (int r = put_records(first, count, "\n", 0, convert)) return r;
+  }
 
   // A piped printer command only prints once its input ends; its failure
   // is a failed print, not a success.

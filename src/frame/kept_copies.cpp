@@ -80,7 +80,7 @@ void copies_run() {
     const TextSlot& s = slots[i];
     if (!k.pending || !s.first || !s.modified) continue;
     std::string bytes;
-    records_bytes(s.first, s.line_count, s.tab_width, bytes);
+    records_bytes(s.first, s.line_count, s.tab_width, s.form, bytes);
     if (rescue_copy_start(i, s.path, std::move(bytes)) == COPY_BUSY) continue;
     k.pending = false;
     // Keys come from a file as fast as they are read: each copy is

@@ -26,7 +26,7 @@ int ask_save_if_modified(int slot) {
   if (answer < 0) return SAVE_QUESTION_CANCELLED;
   if (answer != 1) return 0;
 
-  int result = save_under_notice(s->first, s->line_count, s->path, s->tab_width);
+  int result = save_under_notice(s->first, s->line_count, s->path, s->tab_width, s->form);
   if (result == 0) s->modified = 0;
   return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "system/file_form.h"
 #include "system/limits.h"
 #include "system/shift_jis.h"
 
@@ -46,6 +47,7 @@ struct TextSlot {
   int16_t free_mode;
   int16_t tab_width;
   int16_t modified;
+  FileForm form;            // the form of its file on the disk
 };
 
 // Error codes kept in error_code.
@@ -55,6 +57,7 @@ enum {
   ERR_READ = 3,
   ERR_WRITE = 4,
   ERR_CLOSE = 5,
+  ERR_FORM = 6,  // a character of a file that its encoding cannot keep
 };
 
 extern TextSlot slots[SLOT_COUNT];
