@@ -1,7 +1,8 @@
 // Finding and replacing in the generated 20 MB Shift-JIS text (100 000
 // matches of "foo", 1 000 traps of a kanji whose second byte is 'f' before
 // "oo"): finding every match, replace-all by "barbaz" and the save after
-// it, and replace-all within one long line.
+// it, replace-all within one long line, and within one long line with too
+// little memory for all the replacements.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -18,6 +19,7 @@
 #include "bench_text.h"
 #include "search_text.h"
 #include "system/dos_path.h"
+#include "system/far_heap.h"
 #include "text/text_store.h"
 
 namespace {
@@ -162,11 +164,61 @@ void BM_ReplaceAllInOneLongLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
+// One line of about state.range(0) bytes of "the 猫" and a tab, every
+// "the" replaced by 200 x's with a heap of state.range(1) bytes. All but
+// the last heap are too small for all of them: the replacements that fit
+// are made and the rest of the line is left ("stopped" 1). One by one,
+// each would push the rest of the line along again, and so would each try
+// that finds no room. The last heap takes them all, for comparison.
+void BM_ReplaceAllShortOfMemoryInOneLongLine(benchmark::State& state) {
+  SearchFile& f = search_file();
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+  const std::string unit = "the \x94\x4C\t";
+  std::string line;
+  while (line.size() < bytes) line += unit;
+  f.write("short.txt", line + "\r\n");
+  const long all = static_cast<long>(line.size() / unit.size());
+  const std::string replacement(200, 'x');
+  const unsigned long long budget = far_heap_budget();
+  long count = 0;
+  int result = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    set_far_heap_budget(static_cast<unsigned long long>(state.range(1)));
+    if (!load_into_slot(f.dos("short.txt"))) {
+      set_far_heap_budget(budget);
+      state.SkipWithError("load failed: the heap is too small for the line");
+      break;
+    }
+    state.ResumeTiming();
+    result = replace_all("the", replacement.c_str(), &count);
+    state.PauseTiming();
+    free_slot_lines(0);
+    set_far_heap_budget(budget);
+    state.ResumeTiming();
+  }
+  if (count <= 0 || (result == 1) != (count < all)) state.SkipWithError("wrong number of replacements");
+  state.counters["replaced"] = static_cast<double>(count);
+  state.counters["stopped"] = result;
+  state.counters["matches"] = static_cast<double>(all);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
 BENCHMARK(BM_FindEveryMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindWithACommonFirstByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplaceAllThenSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReplaceAllInOneLongLine)->Unit(benchmark::kMillisecond)->Arg(20000)->Arg(80000)->Arg(320000)->Arg(5120000);
+BENCHMARK(BM_ReplaceAllShortOfMemoryInOneLongLine)
+    ->Unit(benchmark::kMillisecond)
+    ->Args({21000, 200000})
+    ->Args({21000, 400000})
+    ->Args({21000, 800000})
+    ->Args({21000, 4000000})
+    ->Args({5000000, 16000000})
+    ->Args({5000000, 64000000})
+    ->Args({5000000, 128000000})
+    ->Args({5000000, 400000000});
 
 }  // namespace
 

@@ -26,6 +26,7 @@ enum {
   ERR_NOT_ON_OFF = 6,
   ERR_NOT_KEY = 7,
   ERR_TAB_RANGE = 8,
+  ERR_NOT_BACKUP_FORM = 9,
 };
 
 enum Token { TOK_END, TOK_EQUALS, TOK_SEMICOLON, TOK_WORD, TOK_NUMBER };
@@ -147,7 +148,24 @@ bool read_key(int16_t* setting) {
   return finish_statement();
 }
 
-enum Kind { INTEGER, ON_OFF, KEY };
+// dos: the last extension replaced by .BAK; full: .BAK added to the whole
+// name; off: no backup.
+bool read_backup_form(int16_t* setting) {
+  if (!read_equals_value()) return false;
+  if (token != TOK_WORD) return fail(ERR_NOT_BACKUP_FORM);
+  if (std::strcmp(word, "dos") == 0) {
+    *setting = BACKUP_DOS;
+  } else if (std::strcmp(word, "full") == 0) {
+    *setting = BACKUP_WHOLE_NAME;
+  } else if (std::strcmp(word, "off") == 0) {
+    *setting = BACKUP_NONE;
+  } else {
+    return fail(ERR_NOT_BACKUP_FORM);
+  }
+  return finish_statement();
+}
+
+enum Kind { INTEGER, ON_OFF, KEY, BACKUP_FORM };
 
 struct Keyword {
   const char* name;  // empty at the end of the table
@@ -176,6 +194,7 @@ const Keyword keywords[] = {
     {"crchar", INTEGER, &settings.crchar},
     {"title", ON_OFF, &settings.title},
     {"undo", ON_OFF, &settings.undo},
+    {"backup", BACKUP_FORM, &settings.backup},
     {"copywait", INTEGER, &settings.copywait},
     {"", INTEGER, nullptr},
 };
@@ -192,6 +211,7 @@ bool statement() {
     case INTEGER: return read_integer(k->setting);
     case ON_OFF: return read_on_off(k->setting);
     case KEY: return read_key(k->setting);
+    case BACKUP_FORM: return read_backup_form(k->setting);
   }
   return false;
 }

@@ -13,6 +13,7 @@ constexpr const char* MSG_CONFIG_ERRORS[] = {
     "モードの設定値は on または off でなければならない",
     "キー割り当ては英字一字または @ で指定する",
     "タブ幅は 1 から 80 までの整数でなければならない",
+    "バックアップの設定値は dos、full または off でなければならない",
 };
 
 constexpr char MSG_CONFIG_CANNOT_OPEN[] = "\nSEKIRA.CFG がオープンできません\n";

@@ -24,6 +24,7 @@ struct Settings {
   int16_t crchar;     // character shown at the end of each line
   int16_t title;      // show the title window at start-up
   int16_t undo;       // F7 and SHIFT+F7 undo and redo
+  int16_t backup;     // how a save keeps the old file: BACKUP_DOS, BACKUP_WHOLE_NAME or BACKUP_NONE
   int16_t copywait;   // seconds without a key before a modified text's copy is written; 0: no copies
 };
 
@@ -43,6 +44,7 @@ constexpr Settings DEFAULT_SETTINGS = {
     0x1F,                    // crchar
     1,                       // title
     1,                       // undo
+    0,                       // backup: BACKUP_DOS
     2,                       // copywait
 };
 

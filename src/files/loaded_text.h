@@ -23,7 +23,8 @@ using TextLoader = int (*)(const char* name, int16_t tab_width);
 // record when no file has that name; the text keeps the file's form (a
 // new one the form of read_encoding). What the slot held (its lines and
 // history) goes only once that has worked. The cursor and the window at the
-// top, no region, the modes and tab width given, unmodified.
+// top, no region, the modes and tab width given, unmodified, remembering
+// the file as read (or that there was none).
 // 0; 1 or 2 the load's failure (error_code set with 1); 3 when no record
 // could be had for the text's end or its empty record (error_code 1). On
 // failure the slot is as it was.

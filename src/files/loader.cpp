@@ -15,6 +15,7 @@ FileForm loaded_form = new_file_form(ENC_SHIFT_JIS);
 int16_t read_encoding = ENC_AUTO;
 char form_fault_name[PATH_CAPACITY];
 long form_fault_line = 0;
+FileStamp loaded_stamp = {};
 
 namespace {
 
@@ -275,6 +276,8 @@ int load_records(const char* name, int16_t tab_width, int encoding) {
     return 1;
   }
   const FileForm form = stream_form_read(in);
+  FileStamp stamp;
+  stream_read_stamp(in, &stamp);
   if (stream_close(in) != 0) {
     free_line_chain(first);
     critical_error_flag = 0;
@@ -286,6 +289,7 @@ int load_records(const char* name, int16_t tab_width, int encoding) {
   loaded_last = last;
   loaded_count = count;
   loaded_form = form;
+  loaded_stamp = stamp;
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "files/paths.h"
 #include "system/file_form.h"
+#include "system/file_stamp.h"
 #include "text/text_store.h"
 
 // The result of the last successful load_text_file: a doubly linked chain
@@ -11,6 +12,8 @@
 extern LineRec* loaded_first;
 extern LineRec* loaded_last;
 extern LineNo loaded_count;
+// The stamp of the file that load read, as it was when it was opened.
+extern FileStamp loaded_stamp;
 
 // The form the file of the last successful load has on the disk.
 extern FileForm loaded_form;

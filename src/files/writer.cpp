@@ -11,8 +11,12 @@
 #include "system/printer.h"
 #include "system/text_stream.h"
 
+int16_t backup_form = BACKUP_DOS;
+
 int make_backup_name(const char* path, char* dest) {
   static const char ext[] = ".BAK";
+  dest[0] = '\0';
+  if (backup_form == BACKUP_NONE) return 0;
   size_t cut = std::strlen(path);
   size_t dot = 0;
   size_t component = 0;  // where the final name component begins
@@ -26,19 +30,18 @@ int make_backup_name(const char* path, char* dest) {
     if (c == '\\' || (c == ':' && i == 1)) {
       dot_seen = false;
       component = i + 1;
-    } else if (c == '.' && !dot_seen && i != component) {
+    } else if (c == '.' && i != component) {
       // A leading dot marks a hidden host file, not an extension: ".profile"
-      // and ".bashrc" must not share the one backup ".BAK".
+      // and ".bashrc" must not share the one backup ".BAK". Only the last
+      // extension goes, so that "novel.v1.txt" and "novel.v2.txt" keep
+      // backups of their own.
       dot_seen = true;
       dot = i;
     }
     ++i;
   }
-  if (dot_seen) cut = dot;
-  if (cut + sizeof ext > static_cast<size_t>(PATH_CAPACITY)) {
-    dest[0] = '\0';
-    return 1;
-  }
+  if (dot_seen && backup_form == BACKUP_DOS) cut = dot;
+  if (cut + sizeof ext > static_cast<size_t>(PATH_CAPACITY)) return 1;
   std::memmove(dest, path, cut);
   std::memcpy(dest + cut, ext, sizeof ext);
   return 0;
@@ -202,30 +205,117 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
   return 0;
 }
 
-int records_bytes(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form, std::string& out) {
-  out.clear();
-  std::string text;  // Shift-JIS, LF line ends
+FileStamp saved_stamp;
+
+namespace {
+
+// Appends the records' text to `out` as write_records hands it to the
+// stream: Shift-JIS, LF line ends.
+void append_records_text(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
   auto put = [&](const unsigned char* bytes, int n) -> int {
-    text.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
     return 0;
   };
   put_records(first, count, "\n", tab_width < 1 ? 1 : tab_width, put);
-  if (!form_is_plain(form) && encode_text(text, form, out) == 0) return 0;
-  FileForm sjis = new_file_form(ENC_SHIFT_JIS);
+}
+
+// The text's bytes in `form` in `out`; where the encoding has no form for
+// one of its characters, in Shift-JIS with the form's line ends: 1 then,
+// else 0.
+int text_in_form(const std::string& text, const FileForm& form, std::string& out) {
+  if (encode_text(text, form, out) == 0) return 0;
+  FileForm sjis = SHIFT_JIS_FORM;
   sjis.lf_only = form.lf_only;
   encode_text(text, sjis, out);
-  return form.encoding == ENC_SHIFT_JIS ? 0 : 1;
+  return 1;
+}
+
+// The end mark write_records puts after a text that ends in Ctrl-Z bytes.
+void end_as_written(std::string& out) {
+  if (!out.empty() && static_cast<unsigned char>(out.back()) == CTRL_Z) out += static_cast<char>(CTRL_Z);
+}
+
+// A snapshot: the tab width (two bytes) and the file's form, then per
+// record its length, its continued and padded flags (a byte each) and its
+// bytes.
+constexpr std::size_t SNAPSHOT_HEAD = 2 + sizeof(FileForm);
+constexpr std::size_t RECORD_HEAD = 3;
+// Records rebuilt at a time from a snapshot.
+constexpr int BATCH = 256;
+
+}  // namespace
+
+int records_bytes(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form, std::string& out) {
+  std::string text;
+  append_records_text(first, count, tab_width, text);
+  end_as_written(text);
+  return text_in_form(text, form, out);
+}
+
+void records_snapshot(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form, std::string& out) {
+  out.clear();
+  const auto width = static_cast<uint16_t>(tab_width);
+  out += static_cast<char>(width & 0xFF);
+  out += static_cast<char>(width >> 8);
+  out.append(reinterpret_cast<const char*>(&form), sizeof form);
+  LineRec* r = first;
+  for (LineNo k = 0; k < count && r; ++k, r = r->next) {
+    const int len = record_length(r);
+    const char head[RECORD_HEAD] = {static_cast<char>(len), static_cast<char>(r->continued ? 1 : 0),
+                                    static_cast<char>(r->padded ? 1 : 0)};
+    out.append(head, RECORD_HEAD);
+    out.append(reinterpret_cast<const char*>(r->text), static_cast<std::size_t>(len));
+  }
+}
+
+std::size_t snapshot_capacity(LineNo count) {
+  return SNAPSHOT_HEAD + static_cast<std::size_t>(count < 0 ? 0 : count) * (RECORD_HEAD + ROW_WIDTH);
+}
+
+void snapshot_bytes(const std::string& snapshot, std::string& out) {
+  out.clear();
+  if (snapshot.size() < SNAPSHOT_HEAD) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(snapshot.data());
+  const auto* end = p + snapshot.size();
+  const auto tab_width = static_cast<int16_t>(p[0] | (p[1] << 8));
+  FileForm form;
+  std::memcpy(&form, p + 2, sizeof form);
+  p += SNAPSHOT_HEAD;
+  std::string text;
+  static thread_local LineRec batch[BATCH];
+  while (p < end) {
+    int n = 0;
+    for (; n < BATCH && end - p >= static_cast<std::ptrdiff_t>(RECORD_HEAD); ++n) {
+      LineRec& r = batch[n];
+      r.length = static_cast<int16_t>(p[0] > ROW_WIDTH ? ROW_WIDTH : p[0]);
+      r.continued = p[1];
+      r.padded = p[2];
+      p += RECORD_HEAD;
+      if (end - p < r.length) r.length = static_cast<int16_t>(end - p);
+      std::memcpy(r.text, p, static_cast<std::size_t>(r.length));
+      std::memset(r.text + r.length, ' ', static_cast<std::size_t>(ROW_WIDTH - r.length));
+      p += r.length;
+      r.prev = n > 0 ? &batch[n - 1] : nullptr;
+      r.next = nullptr;
+      if (n > 0) batch[n - 1].next = &r;
+    }
+    if (n == 0) break;
+    append_records_text(batch, n, tab_width, text);
+  }
+  end_as_written(text);
+  text_in_form(text, form, out);
 }
 
 int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width, const FileForm& form) {
   critical_error_flag = 0;
+  file_stamp_none(&saved_stamp);
   char backup[PATH_CAPACITY];
   if (make_backup_name(name, backup) != 0) return save_failed(ERR_OPEN);
 
   // The text goes to a new file first; the old file becomes the backup only
   // once the new one is complete on the disk, so a failed save leaves the
   // disk as it was.
-  TextStream* out = stream_open_save(name);
+  TextStream* out = stream_open_save(name, backup_form);
   if (!out) return save_failed(ERR_OPEN);
   if (critical_error_flag) {
     stream_close(out);
@@ -237,7 +327,7 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
 
   if (int r = write_records(out, first, count, tab_width)) return r;
 
-  if (stream_commit_save(out) != 0) return save_failed(ERR_CLOSE);
+  if (stream_commit_save(out, &saved_stamp) != 0) return save_failed(ERR_CLOSE);
   critical_error_flag = 0;
   return 0;
 }

@@ -5,13 +5,23 @@
 #include <string>
 
 #include "system/file_form.h"
+#include "system/file_stamp.h"
+#include "system/text_stream.h"
 #include "text/text_store.h"
 
-struct TextStream;
+// How a save keeps the old file (BACKUP_DOS, BACKUP_WHOLE_NAME or
+// BACKUP_NONE); the start-up sets it from the settings.
+extern int16_t backup_form;
 
-// Builds the backup name of `path` in `dest` (PATH_CAPACITY bytes): the path
-// up to the first dot of its final component, then ".BAK". Gives 0, or 1
-// when the name does not fit; `dest` then holds an empty string, never a
+// The stamp of the file the last successful save_text_file wrote; "no
+// file" after a save that failed.
+extern FileStamp saved_stamp;
+
+// Builds the backup name of `path` in `dest` (PATH_CAPACITY bytes) in the
+// form `backup_form`: the path up to the last dot of its final component
+// (a leading dot starts no extension), then ".BAK"; for BACKUP_WHOLE_NAME
+// the whole path and ".BAK"; for BACKUP_NONE an empty string. Gives 0, or
+// 1 when the name does not fit; `dest` then holds an empty string, never a
 // cut name.
 int make_backup_name(const char* path, char* dest);
 
@@ -43,6 +53,15 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
 // with a character that has no form in the encoding is kept whole in
 // Shift-JIS instead, with the form's line ends: 1 then, else 0.
 int records_bytes(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form, std::string& out);
+// The same in two steps, so that the second may be done in another thread
+// while the text goes on changing: records_snapshot takes the records'
+// contents (quickly, in the text's own thread) into `out`, and
+// snapshot_bytes makes of such a snapshot, in any thread, the bytes
+// records_bytes gives.
+void records_snapshot(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form, std::string& out);
+// The most bytes a snapshot of `count` records takes.
+std::size_t snapshot_capacity(LineNo count);
+void snapshot_bytes(const std::string& snapshot, std::string& out);
 
 // Sends the `count` records from `first` to the printer in the encoding
 // of `form`: tabs as spaces, CR LF line ends. 0 printed, 1 failed

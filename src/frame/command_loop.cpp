@@ -15,6 +15,7 @@
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
+#include "system/file_stamp.h"
 #include "system/frontend.h"
 #include "text/cursor.h"
 #include "text/editing.h"
@@ -252,6 +253,8 @@ void command_loop() {
     draw_status_line(i);
     draw_text_window(i);
   }
+  // The same file named twice on the command line: two views of it.
+  if (text_count == 2 && same_host_file(slots[0].path, slots[1].path)) show_open_twice_notice();
   quit_flag = 0;
   for (;;) {
     status_position(current_text);

@@ -10,12 +10,16 @@
 #include "files/loader.h"
 #include "files/paths.h"
 #include "files/writer.h"
+#include "dialogs/dialog_messages.h"
+#include "dialogs/notice.h"
 #include "frame/errors.h"
 #include "frame/frame_messages.h"
 #include "frame/recovery.h"
+#include "frame/save_questions.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "system/dos_files.h"
+#include "system/file_stamp.h"
 #include "system/sjis_text.h"
 #include "text/regions.h"
 #include "text/text_store.h"
@@ -74,6 +78,11 @@ struct AsCurrent {
 
 }  // namespace
 
+void show_open_twice_notice() {
+  const char* texts[] = {sjis_text(MSG_OPEN_IN_OTHER_WINDOW), sjis_text(MSG_PRESS_A_KEY)};
+  notice({18, 10, 44, 2}, texts, 2, settings.wincolor);
+}
+
 int load_command(int slot) {
   char name[PATH_CAPACITY];
   if (int rc = choose_file(LOAD_PROMPT, name)) return rc;
@@ -92,6 +101,8 @@ int load_command(int slot) {
   // Unsaved edits an earlier run left of this file, before it is shown. A
   // copy that cannot be read leaves the file as it was loaded.
   if (offer_recovery(slot) == 1) report_error();
+  const TextSlot* other = &slots[1 - slot];
+  if (other->first && same_host_file(other->path, slots[slot].path)) show_open_twice_notice();
   return 0;
 }
 
@@ -99,7 +110,11 @@ int save_records_as(LineRec* first, LineNo count, int16_t tab_width, const FileF
   char name[PATH_CAPACITY];
   if (int rc = choose_file(SAVE_AS_PROMPT, name)) return rc;
   if (!name[0]) return 0;
-  return save_under_notice(first, count, name, tab_width, form);
+  int on_file;
+  if (int asked = ask_before_writing_open_file(name, &on_file)) return asked == SAVE_QUESTION_CANCELLED ? 0 : asked;
+  int rc = save_under_notice(first, count, name, tab_width, form);
+  if (rc == 0) mark_texts_modified(on_file);
+  return rc;
 }
 
 int save_as_command(int slot) {
@@ -160,23 +175,23 @@ int print_under_notice(LineRec* first, LineNo count, const TextSlot* text) {
 }
 
 void save_current_command() {
-  TextSlot* s = current_slot;
   if (!popup_open_notice(25, 13, 30, MSG_SAVE_SURE, settings.wincolor)) return;
   int answer = ask_yes_no(30, 17, settings.wincolor);
   popup_close_framed();
   if (answer != 1) return;
-  if (save_under_notice(s->first, s->line_count, s->path, s->tab_width, s->form, true) == 0) s->modified = 0;
+  save_own_file(current_text, true);
 }
 
+// A text whose file changed meanwhile and that the user chose not to
+// write over stays modified; the other text is still saved.
 void save_all_command() {
   for (int i = 0; i < text_count; ++i) {
-    TextSlot* s = &slots[i];
-    int result = save_text_file(s->first, s->line_count, s->path, s->tab_width, s->form);
+    int result = save_own_file(i, false);
+    if (result == SAVE_QUESTION_CANCELLED) continue;
     if (result != 0) {
       report_failure(result);
       return;
     }
-    s->modified = 0;
   }
 }
 

@@ -17,10 +17,16 @@
 // Loads the chosen file into the slot, with the modes and the tab width of
 // the settings; a name that names no file yet gives an empty text of that
 // name, created when it is saved. When it fails the slot keeps the text it
-// had (an empty slot stays empty).
+// had (an empty slot stays empty). A file already open in the other
+// window is loaded too, after a notice that says so.
 int load_command(int slot);
+// The notice that the file just opened is open in the other window as
+// well; any key closes it.
+void show_open_twice_notice();
 // Saves the text under the chosen name; the slot keeps its own name and
-// its modified flag.
+// its modified flag. Onto the file of an open text it asks first; after
+// yes that text is marked modified (save_questions.h). Onto the file of an open text it asks first; after
+// yes that text is marked modified (save_questions.h).
 int save_as_command(int slot);
 // The `count` records from `first` saved, with tabs of `tab_width`, in the
 // form `form` (their text's), under
@@ -49,5 +55,7 @@ int print_under_notice(LineRec* first, LineNo count, const TextSlot* text);
 // The text menu's items on the current text that need no file selector;
 // each reports its own failures.
 void save_current_command();  // asks first
-void save_all_command();      // every open text, stops at the first failure
+void save_all_command();      // every open text, stops at the first failure;
+                              // one whose changed file is not to be written
+                              // over is passed by
 void print_current_command();

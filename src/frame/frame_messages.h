@@ -26,6 +26,14 @@ constexpr char MSG_DISK_FAULT[] = " のディスクでエラーが起きまし�
 // "テキスト : " NAME " が修正されています。セーブしますか？".
 constexpr char MSG_SAVE_QUESTION_HEAD[] = "テキスト : ";
 constexpr char MSG_SAVE_QUESTION_TAIL[] = " が修正されています。セーブしますか？";
+// Before a save writes over a file that changed since the text was loaded
+// or saved: "テキスト : " NAME, then this.
+constexpr char MSG_FILE_CHANGED_TAIL[] = " のファイルが外部で変更されています。上書きしますか？";
+// Before a save-as or region save writes over the file of an open text:
+// "テキスト : " NAME, then this.
+constexpr char MSG_FILE_OPEN_TAIL[] = " で編集中のファイルです。上書きしますか？";
+// After a file already open in the other window is opened again.
+constexpr char MSG_OPEN_IN_OTHER_WINDOW[] = "このファイルは他のウインドウでも編集中です。";
 // The question when a text opened has a copy left by an earlier run:
 // "テキスト : " NAME " に控えがあります。" / COPY " を読み込みますか？".
 constexpr char MSG_RECOVERY_HEAD[] = "テキスト : ";

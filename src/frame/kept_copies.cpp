@@ -24,6 +24,7 @@ struct Keeping {
 };
 
 Keeping keeping[SLOT_COUNT];
+bool writing = false;  // copies are written (else only those taken at an opening are looked after)
 bool just_ran = false;
 long long last_key = 0;
 
@@ -54,9 +55,11 @@ int copies_due() {
       k.pending = false;
       continue;
     }
+    if (!writing) continue;
     if (key_came && !k.pending) {
       k.pending = true;
       k.first_change = now;
+      rescue_copy_prepare(i, snapshot_capacity(s.line_count));
     }
     if (!k.pending) continue;
     if (rescue_copy_busy(i)) busy = true;
@@ -79,9 +82,10 @@ void copies_run() {
     Keeping& k = keeping[i];
     const TextSlot& s = slots[i];
     if (!k.pending || !s.first || !s.modified) continue;
-    std::string bytes;
-    records_bytes(s.first, s.line_count, s.tab_width, s.form, bytes);
-    if (rescue_copy_start(i, s.path, std::move(bytes)) == COPY_BUSY) continue;
+    // Only the snapshot is taken here: the helper makes the bytes of it.
+    std::string snapshot = rescue_copy_spare(i);
+    records_snapshot(s.first, s.line_count, s.tab_width, s.form, snapshot);
+    if (rescue_copy_start(i, s.path, std::move(snapshot), snapshot_bytes) == COPY_BUSY) continue;
     k.pending = false;
     // Keys come from a file as fast as they are read: each copy is
     // written before the next key, so that a run always ends the same way.
@@ -95,7 +99,9 @@ void keep_copies_while_editing() {
   for (Keeping& k : keeping) k = Keeping{};
   just_ran = false;
   last_key = frontend_clock_ms();
-  if (settings.copywait == 0 || (frontend_headless() && host_options.copy_keys == 0)) return;
+  // Without copies of its own the task still removes a copy taken at an
+  // opening once the text is saved.
+  writing = settings.copywait != 0 && !(frontend_headless() && host_options.copy_keys == 0);
   sys_set_key_wait_task(copies_due, copies_run);
 }
 

@@ -8,8 +8,9 @@
 // --copy-keys=N keys, and none without that option.
 #pragma once
 
-// Installs the key-wait task that keeps the copies; nothing when copywait
-// is 0 or a headless run has no --copy-keys.
+// Installs the key-wait task that keeps the copies. When copywait is 0 or
+// a headless run has no --copy-keys it writes none, but still removes a
+// copy taken at an opening once its text is saved.
 void keep_copies_while_editing();
 // Stops keeping them (the copies themselves stay).
 void stop_keeping_copies();

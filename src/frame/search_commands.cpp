@@ -1,12 +1,14 @@
 #include "frame/search_commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
 #include "dialogs/line_input.h"
 #include "dialogs/menus.h"
+#include "dialogs/notice.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_output.h"
@@ -33,6 +35,9 @@ constexpr int REPLACE_FIELD_Y = 15;
 // on its lower half.
 constexpr int QUESTION_SPLIT_ROW = 13;
 constexpr int COUNT_DIGITS = 5;
+constexpr NoticePlace NOT_FOUND_PLACE = {27, 10, 26, 2};
+// For a count of COUNT_DIGITS digits.
+constexpr NoticePlace COUNT_PLACE = {24, 10, 32, 2};
 
 bool open_window(int x, int y, int width, int height) { return popup_open_framed(x, y, width, height, settings.wincolor) == 0; }
 
@@ -54,16 +59,9 @@ int search_from(const char* s, TextPos start) {
   return n;
 }
 
-// A notice that waits for a key (also when its window cannot be opened).
 void tell_not_found() {
-  bool opened = open_window(27, 10, 26, 2);
-  if (opened) {
-    put_string(sjis_text(MSG_NOT_FOUND));
-    put_string(sjis_text(MSG_PRESS_A_KEY));
-  }
-  beep();
-  wait_key();
-  if (opened) popup_close_framed();
+  const char* texts[] = {sjis_text(MSG_NOT_FOUND), sjis_text(MSG_PRESS_A_KEY)};
+  notice(NOT_FOUND_PLACE, texts, 2, settings.wincolor);
 }
 
 int match_screen_row() { return (found_line - current_slot->top_line) + first_text_row(current_text); }
@@ -110,19 +108,14 @@ int decimal_digits(long v) {
 
 void tell_count(long count) {
   // More than five digits widen the window rather than lose the top ones.
-  int digits = std::max(COUNT_DIGITS, decimal_digits(count));
-  int extra = digits - COUNT_DIGITS;
-  bool opened = open_window(24 - extra, 10, 32 + extra, 2);
-  if (opened) {
-    put_number(static_cast<uint32_t>(count), digits);
-    put_string(sjis_text(MSG_REPLACED_COUNT));
-    put_string(sjis_text(MSG_PRESS_A_KEY));
-  }
-  beep();
-  wait_key();
-  if (opened) popup_close_framed();
+  const int digits = std::max(COUNT_DIGITS, decimal_digits(count));
+  const int extra = digits - COUNT_DIGITS;
+  char number[24];
+  std::snprintf(number, sizeof number, "%0*ld", digits, count);
+  const char* texts[] = {number, sjis_text(MSG_REPLACED_COUNT), sjis_text(MSG_PRESS_A_KEY)};
+  notice(NoticePlace{COUNT_PLACE.x - extra, COUNT_PLACE.y, COUNT_PLACE.width + extra, COUNT_PLACE.height}, texts, 3,
+         settings.wincolor);
 }
-
 // Where the window stood when a search command began: it goes back there
 // when nothing more is found.
 struct WindowTop {

@@ -10,6 +10,7 @@
 #include "files/loaded_text.h"
 #include "files/loader.h"
 #include "files/paths.h"
+#include "files/writer.h"
 #include "frame/command_loop.h"
 #include "frame/errors.h"
 #include "frame/frame_messages.h"
@@ -149,6 +150,7 @@ int sekira_main(int argc, char** argv) {
     return 1;
   }
   history_enabled = settings.undo != 0;
+  backup_form = settings.backup;
   std::vector<const char*> word_ptrs;
   for (const std::string& w : words) word_ptrs.push_back(w.c_str());
   if (int rc = read_command_line(static_cast<int>(word_ptrs.size()), word_ptrs.data())) return rc;

@@ -293,9 +293,38 @@ bool plain_characters(const char* bytes, int n) {
 // What replacing along a line works in, kept from line to line of one
 // replace-all.
 struct LineScratch {
-  std::string bytes, replaced;
-  std::vector<Row> rows;
+  std::string bytes, replaced, trial;
+  std::vector<Row> rows, tail_rows;
+  // For each replacement, the end of the match in `bytes` and of the
+  // replacement in `replaced`; where each row of `replaced` begins.
+  std::vector<std::size_t> match_ends, replacement_ends, row_starts;
 };
+
+// What replace_along_line did.
+constexpr int ALONG_DECLINED = 0;  // nothing: the matches go one by one
+constexpr int ALONG_DONE = 1;      // every match of the line replaced
+constexpr int ALONG_SHORT = 2;     // the first ones, as far as the room went
+
+// The records that can be had and still leave one to be had.
+unsigned long long records_to_spare() {
+  const unsigned long long free = far_heap_free();
+  return free < LINE_REC_RESERVE ? 0 : (free - LINE_REC_RESERVE) / sizeof(LineRec);
+}
+
+// The line from the row of `replaced` in which the k-th replacement (k at
+// least 1) ends, with only the first k replacements made, in
+// scratch->trial; the row's number (from 0). The rows before it are those
+// of `replaced`, which holds the same bytes up to there (row_starts must be
+// those of `replaced`).
+std::size_t rest_with_first(LineScratch* scratch, long k) {
+  const std::vector<std::size_t>& starts = scratch->row_starts;
+  const std::size_t end = scratch->replacement_ends[k - 1];
+  const auto row = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), end - 1) - starts.begin()) - 1;
+  std::string& trial = scratch->trial;
+  trial.assign(scratch->replaced, starts[row], end - starts[row]);
+  trial.append(scratch->bytes, scratch->match_ends[k - 1]);
+  return row;
+}
 
 // From this many records between a match and its line's end on, the line
 // is replaced along at once (replace_along_line).
@@ -315,23 +344,28 @@ constexpr LineNo LONG_LINE_ROWS = 16;
 // whose strings are plain characters (plain_characters), which ends with
 // its line end or the text, whose records are laid out as the loader lays
 // them out, which no region touches, and with room for the records it gains
-// and one more, as each replacement would have needed. False, with nothing
-// changed, otherwise. *count grows by the replacements made, and *resume is
-// the place after the line.
-bool replace_along_line(const char* s, int n, const char* replacement, int m, TextPos match, LineScratch* scratch,
-                        long* count, TextPos* resume) {
+// and one more, as each replacement would have needed. ALONG_DECLINED,
+// with nothing changed, otherwise.
+//
+// Without room for all of them, the most replacements whose line the room
+// takes are made at once, the first of them in order (the next one would
+// not fit) and ALONG_SHORT is given with error_code 1: one by one, each
+// try would cost the rest of the line again. Else ALONG_DONE, with *resume
+// the place after the line. *count grows by the replacements made.
+int replace_along_line(const char* s, int n, const char* replacement, int m, TextPos match, LineScratch* scratch,
+                       long* count, TextPos* resume) {
   TextSlot* t = current_slot;
-  if (!match.r->continued || !room_for_a_record()) return false;
-  if (!plain_characters(s, n) || !plain_characters(replacement, m)) return false;
+  if (!match.r->continued || !room_for_a_record()) return ALONG_DECLINED;
+  if (!plain_characters(s, n) || !plain_characters(replacement, m)) return ALONG_DECLINED;
   LineNo old_rows = 1;
   LineRec* last = match.r;
   while (last->continued && last->next) {
     last = last->next;
     ++old_rows;
   }
-  if (old_rows < LONG_LINE_ROWS || (last->next && !ends_with_cr(last))) return false;
+  if (old_rows < LONG_LINE_ROWS || (last->next && !ends_with_cr(last))) return ALONG_DECLINED;
   const LineNo last_line = match.line + old_rows - 1;
-  if (t->region_start_line != 0 && t->region_end_line >= match.line && t->region_start_line <= last_line) return false;
+  if (t->region_start_line != 0 && t->region_end_line >= match.line && t->region_start_line <= last_line) return ALONG_DECLINED;
 
   // The line from the match's record as a file holds it, and where the
   // match begins in that.
@@ -347,45 +381,109 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
     }
     if (x == last) break;
   }
-  if (at == std::string::npos || bytes.compare(at, n, s) != 0) return false;
+  if (at == std::string::npos || bytes.compare(at, n, s) != 0) return ALONG_DECLINED;
   const bool text_end = last->next == nullptr;
   lay_out_line(bytes, w, text_end, &rows);
-  if (static_cast<LineNo>(rows.size()) != old_rows) return false;
+  if (static_cast<LineNo>(rows.size()) != old_rows) return ALONG_DECLINED;
   {
     LineRec* x = match.r;
     for (const Row& row : rows) {
-      if (!row_is(x, row)) return false;
+      if (!row_is(x, row)) return ALONG_DECLINED;
       x = x->next;
     }
   }
 
   // The replacements, each search going on after the one before, at the
-  // characters' starts.
+  // characters' starts. A row holds at most ROW_WIDTH bytes of the line, so
+  // a line longer than its rows and the records to spare can hold does not
+  // fit; nor does any with more replacements (they only lengthen it), and
+  // none of those is made.
+  const unsigned long long spare = records_to_spare();
+  const unsigned long long most_bytes = ROW_WIDTH * (static_cast<unsigned long long>(old_rows) + spare);
   std::string& out = scratch->replaced;
   out.assign(bytes, 0, at);
+  scratch->match_ends.clear();
+  scratch->replacement_ends.clear();
   long made = 0;
-  for (std::size_t k = at; k < bytes.size();) {
-    if (bytes.compare(k, n, s) == 0) {
-      out.append(replacement, m);
-      k += n;
-      ++made;
-      continue;
+  bool too_long = false;
+  const std::size_t size = bytes.size();
+  for (std::size_t k = at; k < size;) {
+    // The next place of s, and the characters up to it copied at once;
+    // a place that is a second byte is passed over.
+    const std::size_t place = bytes.find(s, k, n);
+    std::size_t j = k;
+    while (j < std::min(place, size)) j += is_lead_byte(static_cast<unsigned char>(bytes[j])) && j + 1 < size ? 2 : 1;
+    out.append(bytes, k, j - k);
+    k = j;
+    if (place == std::string::npos || j != place) continue;
+    if (out.size() + m + (size - k - n) > most_bytes) {
+      too_long = true;
+      break;
     }
-    const std::size_t span = is_lead_byte(static_cast<unsigned char>(bytes[k])) && k + 1 < bytes.size() ? 2 : 1;
-    out.append(bytes, k, span);
-    k += span;
+    out.append(replacement, m);
+    k += n;
+    ++made;
+    scratch->match_ends.push_back(k);
+    scratch->replacement_ends.push_back(out.size());
   }
-  lay_out_line(out, w, text_end, &rows);
+  const auto fit = [&](LineNo rows_then) { return rows_then - old_rows <= static_cast<long long>(spare); };
+  std::vector<std::size_t>& starts = scratch->row_starts;
+  lay_out_line(out, w, text_end, &rows, &starts);
+  const bool all_fit = !too_long && fit(static_cast<LineNo>(rows.size()));
+  if (!all_fit) {
+    // Between a number of replacements that fits (none does) and one that
+    // does not, by the rows gained beyond the spare records (`over`). They
+    // grow about evenly with the replacements, so each try goes where they
+    // would reach the spare ones if they did; a try that does not halve
+    // the range is followed by one that does. Beyond `made` the line's
+    // bytes alone tell that it is too long.
+    long fits = 0;
+    long too_many = made;
+    const auto spare_rows = static_cast<long long>(spare);
+    long long over_fits = -spare_rows;
+    long long over_too_many = static_cast<long long>(rows.size()) - old_rows - spare_rows;
+    if (too_long) {
+      too_many = made + 1;
+      over_too_many = std::max(1LL, static_cast<long long>(most_bytes / ROW_WIDTH) + 1 - old_rows - spare_rows);
+    }
+    bool halve = false;
+    while (too_many - fits > 1) {
+      const long range = too_many - fits;
+      long k = fits + range / 2;
+      if (!halve) {
+        const double share = static_cast<double>(-over_fits) / static_cast<double>(over_too_many - over_fits);
+        k = std::clamp(fits + static_cast<long>(share * static_cast<double>(range)), fits + 1, too_many - 1);
+      }
+      const std::size_t row = rest_with_first(scratch, k);
+      const long long over =
+          static_cast<long long>(row) + rows_needed(scratch->trial, w, text_end) - old_rows - spare_rows;
+      if (over <= 0) {
+        fits = k;
+        over_fits = over;
+      } else {
+        too_many = k;
+        over_too_many = over;
+      }
+      halve = !halve && 2 * (too_many - fits) > range;
+    }
+    if (fits == 0) {
+      error_code = ERR_MEMORY;
+      return ALONG_SHORT;
+    }
+    made = fits;
+    const std::size_t row = rest_with_first(scratch, made);
+    lay_out_line(scratch->trial, w, text_end, &scratch->tail_rows);
+    rows.resize(row);
+    rows.insert(rows.end(), scratch->tail_rows.begin(), scratch->tail_rows.end());
+  }
   const auto new_rows = static_cast<LineNo>(rows.size());
   const LineNo gained = new_rows - old_rows;
-  if (gained > 0 && far_heap_free() < LINE_REC_RESERVE + static_cast<unsigned long long>(gained) * sizeof(LineRec))
-    return false;
   std::vector<LineRec*> fresh;
   for (LineNo k = 0; k < gained; ++k) {
     LineRec* r = new_line_rec();
     if (!r) {
       for (LineRec* f : fresh) free_line_rec(f);
-      return false;
+      return ALONG_DECLINED;
     }
     fresh.push_back(r);
   }
@@ -412,8 +510,12 @@ bool replace_along_line(const char* s, int n, const char* replacement, int m, Te
   for (LineNo k = new_rows; k < old_rows; ++k) unlink_after(prev, match.line + new_rows);
   t->modified = 1;
   *count += made;
+  if (!all_fit) {
+    error_code = ERR_MEMORY;
+    return ALONG_SHORT;
+  }
   *resume = TextPos{prev->next, 1, match.line + new_rows};
-  return true;
+  return ALONG_DONE;
 }
 
 }  // namespace
@@ -473,7 +575,9 @@ int replace_all(const char* s, const char* replacement, long* count) {
   LineScratch scratch;
   TextPos start = cursor_place();
   while (find_text(s, start.column, start.line, start.r)) {
-    if (replace_along_line(s, n, replacement, m, found_place(), &scratch, count, &start)) {
+    const int along = replace_along_line(s, n, replacement, m, found_place(), &scratch, count, &start);
+    if (along == ALONG_SHORT) return 1;
+    if (along == ALONG_DONE) {
       if (!start.r) return 0;
       continue;
     }

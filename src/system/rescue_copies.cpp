@@ -47,6 +47,10 @@ struct Place {
 // One write, from the moment it is handed to the helper until its result
 // is taken. The helper touches nothing but the job.
 struct Job {
+  std::string snapshot;
+  RescueCopyMaker make = nullptr;
+  std::string last;  // the bytes of the last copy written, to compare with
+  bool has_last = false;
   std::string bytes;
   std::vector<Place> places;
   std::string old_name;  // the copy to replace, "" for a first write
@@ -59,6 +63,15 @@ struct Job {
   bool done = false;
 };
 
+// A buffer the helper makes ready before the first snapshot, its memory
+// touched, so that taking the snapshot does not wait for the system to
+// hand out the pages.
+struct Prepared {
+  std::string buffer;
+  std::mutex m;
+  bool done = false;
+};
+
 struct Copy {
   std::string name;  // "" while the text has none
   Identity id;
@@ -66,6 +79,8 @@ struct Copy {
   bool has_last = false;
   std::shared_ptr<Job> job;  // running, or finished and not yet taken
   int result = COPY_PENDING;
+  std::string spare;  // the snapshot buffer of the last job
+  std::shared_ptr<Prepared> prepared;  // one being made ready for the first snapshot
 };
 
 Copy copies[RESCUE_COPY_TEXTS];
@@ -227,6 +242,16 @@ bool create_copy(Job& job, const Place& place) {
 }
 
 void run_job(Job& job) {
+  if (job.make) {
+    job.make(job.snapshot, job.bytes);
+    // Nothing new since the last copy: it stays as it is.
+    if (job.has_last && !job.old_name.empty() && job.bytes == job.last && same_file(job.old_name, job.old_id)) {
+      job.ok = true;
+      job.name = job.old_name;
+      job.id = job.old_id;
+      return;
+    }
+  }
   if (replace_copy(job)) {
     job.ok = true;
     return;
@@ -255,6 +280,8 @@ bool finished(Job& job) {
 // Takes the result of a finished job into the copy.
 void take(Copy& c) {
   Job& job = *c.job;
+  job.snapshot.clear();
+  c.spare = std::move(job.snapshot);
   if (job.ok) {
     c.name = job.name;
     c.id = job.id;
@@ -262,6 +289,7 @@ void take(Copy& c) {
     c.has_last = true;
     c.result = COPY_DONE;
   } else {
+    c.last = std::move(job.last);
     // The old copy may have been replaced by someone else: it is not ours
     // any more once it is not the file we wrote.
     if (!c.name.empty() && !same_file(c.name, c.id)) c.name.clear();
@@ -279,6 +307,7 @@ void settle(Copy& c) {
 std::shared_ptr<Job> make_job(Copy& c, const char* dos_path, std::string&& bytes) {
   auto job = std::make_shared<Job>();
   job->bytes = std::move(bytes);
+  job->has_last = c.has_last;
   int drive;
   const int places[] = {RESCUE_BESIDE_FILE, RESCUE_IN_TEMP_DIR};
   for (int place : places) {
@@ -293,16 +322,18 @@ std::shared_ptr<Job> make_job(Copy& c, const char* dos_path, std::string&& bytes
 
 }  // namespace
 
-int rescue_copy_start(int text, const char* dos_path, std::string&& bytes) {
+int rescue_copy_start(int text, const char* dos_path, std::string&& snapshot, RescueCopyMaker make) {
   if (!valid(text)) return COPY_BUSY;
   Copy& c = copies[text];
   if (c.job) {
     if (!finished(*c.job)) return COPY_BUSY;
     take(c);
   }
-  if (c.has_last && !c.name.empty() && c.last == bytes && same_file(c.name, c.id)) return COPY_SAME;
   c.result = COPY_PENDING;
-  c.job = make_job(c, dos_path, std::move(bytes));
+  c.job = make_job(c, dos_path, std::string());
+  c.job->snapshot = std::move(snapshot);
+  c.job->make = make;
+  c.job->last = std::move(c.last);
   std::shared_ptr<Job> job = c.job;
   std::thread([job] {
     run_job(*job);
@@ -311,6 +342,34 @@ int rescue_copy_start(int text, const char* dos_path, std::string&& bytes) {
     job->cv.notify_all();
   }).detach();
   return COPY_STARTED;
+}
+
+std::string rescue_copy_spare(int text) {
+  if (!valid(text)) return std::string();
+  Copy& c = copies[text];
+  if (c.job && finished(*c.job)) take(c);
+  if (c.prepared) {
+    std::lock_guard<std::mutex> lock(c.prepared->m);
+    if (c.prepared->done && c.prepared->buffer.capacity() > c.spare.capacity()) c.spare = std::move(c.prepared->buffer);
+  }
+  c.prepared.reset();
+  return std::move(c.spare);
+}
+
+void rescue_copy_prepare(int text, std::size_t bytes) {
+  if (!valid(text)) return;
+  Copy& c = copies[text];
+  if (c.prepared || c.spare.capacity() >= bytes || c.job) return;
+  auto prepared = std::make_shared<Prepared>();
+  c.prepared = prepared;
+  std::thread([prepared, bytes] {
+    std::string buffer;
+    buffer.resize(bytes);  // every page touched
+    buffer.clear();
+    std::lock_guard<std::mutex> lock(prepared->m);
+    prepared->buffer = std::move(buffer);
+    prepared->done = true;
+  }).detach();
 }
 
 int rescue_copy_result(int text) {

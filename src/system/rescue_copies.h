@@ -15,14 +15,25 @@
 constexpr int RESCUE_COPY_TEXTS = 2;
 
 enum RescueCopyStart {
-  COPY_STARTED = 0,  // the helper writes the bytes now
-  COPY_SAME = 1,     // the last copy written holds these bytes: nothing to do
+  COPY_STARTED = 0,  // the helper makes and writes the copy now
   COPY_BUSY = 2,     // the last write of this text is not done yet
 };
 
-// Hands `bytes` (what a save of the text whose file is the DOS path
-// `dos_path` writes) to the helper thread. Gives a RescueCopyStart.
-int rescue_copy_start(int text, const char* dos_path, std::string&& bytes);
+// Makes, in the helper thread, the bytes of a copy (what a save of the
+// text writes) from a snapshot of the text taken in the caller's thread.
+using RescueCopyMaker = void (*)(const std::string& snapshot, std::string& bytes);
+
+// Hands `snapshot` to the helper thread, which makes the bytes of the copy
+// of the text whose file is the DOS path `dos_path` with `make` and writes
+// them, unless the last copy written holds the same bytes. Gives a
+// RescueCopyStart.
+int rescue_copy_start(int text, const char* dos_path, std::string&& snapshot, RescueCopyMaker make);
+// A buffer for the text's next snapshot: that of a write that is done,
+// emptied (its memory, already in use, is quicker to fill), else a new one.
+std::string rescue_copy_spare(int text);
+// The text will have its first copy soon, of a snapshot of about `bytes`:
+// the helper makes a buffer of that size ready for rescue_copy_spare.
+void rescue_copy_prepare(int text, std::size_t bytes);
 
 enum RescueCopyResult {
   COPY_PENDING = 0,  // nothing finished since the last call

@@ -21,6 +21,7 @@ struct SaveTarget {
   std::string name;  // the file's host name in it
   std::string temp;  // the host path of the new file; "" when writing in place
   bool existed;      // an old file is replaced
+  int backup_form;   // BACKUP_*
   struct stat old;   // the old file's status, when it existed
 };
 
@@ -70,6 +71,9 @@ TextStream* make_stream(int fd, int writing, int drive) {
   s->lf_seen = s->crlf_seen = s->last_cr = 0;
   s->carry = -1;
   s->lines_out = 0;
+  file_stamp_none(&s->stamp);
+  s->hashing = 0;
+  content_hash_start(&s->hash);
   return s;
 }
 
@@ -97,7 +101,11 @@ TextStream* open_stream(const char* dos_path, int flags, int writing) {
       }
       if (!writing) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       TextStream* s = make_stream(fd, writing, r.drive);
-      if (s && !writing) s->file_size = st.st_size;
+      if (s && !writing) {
+        s->file_size = st.st_size;
+        // Only a file changed just now needs its bytes remembered.
+        if (file_stamp_of_fd(fd, &s->stamp) == 0) s->hashing = file_stamp_racy(&s->stamp) ? 1 : 0;
+      }
       return s;
     }
     if (!host_fault_retry(errno, r.drive)) return nullptr;
@@ -108,6 +116,7 @@ TextStream* open_stream(const char* dos_path, int flags, int writing) {
 // marked failed.
 int flush(TextStream* s) {
   unsigned char* p = s->buffer;
+  if (s->hashing) content_hash_add(&s->hash, p, static_cast<std::size_t>(s->pos - p));
   while (p < s->pos) {
     ssize_t w = host_write(s->fd, p, static_cast<std::size_t>(s->pos - p));
     if (w >= 0) {
@@ -150,6 +159,7 @@ int put_raw(TextStream* s, unsigned char c) {
 long read_file_bytes(TextStream* s, unsigned char* to, std::size_t room) {
   for (;;) {
     ssize_t n = ::read(s->fd, to, room);
+    if (n > 0 && s->hashing) content_hash_add(&s->hash, to, static_cast<std::size_t>(n));
     if (n >= 0) return static_cast<long>(n);
     int err = errno;
     if (err == EINTR || host_fault_retry(err, s->drive)) continue;
@@ -353,19 +363,14 @@ int rename_retry(const std::string& from, const std::string& to, int drive) {
   }
 }
 
-// The backup's host name: the file's host name up to its first dot (a
-// leading dot starts no extension), then ".BAK", in the same bytes as the
-// name (raw Shift-JIS stays raw). "" for a file that is its own backup.
-// `older` is an entry that DOS takes for the same backup, such as
-// "memo.bak" beside "memo.txt": the older backup, deleted once the new one
-// is made.
+// The backup's host name (see host_backup_name) and in `older` an entry
+// that DOS takes for the same backup, such as "memo.bak" beside
+// "memo.txt": the older backup, deleted once the new one is made.
 std::string backup_name(const SaveTarget& t, std::string& older) {
-  std::size_t dot = t.name.find('.', 1);
-  std::string made = (dot == std::string::npos ? t.name : t.name.substr(0, dot)) + ".BAK";
-  std::string dos_made = dos_name_of_host(made);
   older.clear();
-  if (dos_name_equal(dos_made, dos_name_of_host(t.name))) return "";
-  older = dos_existing_host_name(t.dir, dos_made);
+  std::string made = host_backup_name(t.name, t.backup_form);
+  if (made.empty()) return made;
+  older = dos_existing_host_name(t.dir, dos_name_of_host(made));
   if (older == made) older.clear();
   return made;
 }
@@ -454,6 +459,7 @@ TextStream* save_stream(int fd, int drive, SaveTarget* target) {
     return nullptr;
   }
   s->save = target;
+  s->hashing = 1;  // the saved file is always one changed just now
   return s;
 }
 
@@ -471,7 +477,16 @@ TextStream* stream_open_new(const char* dos_path) {
 
 TextStream* stream_on_new_file(int fd, int drive) { return make_stream(fd, 1, drive); }
 
-TextStream* stream_open_save(const char* dos_path) {
+std::string host_backup_name(const std::string& name, int backup_form) {
+  if (backup_form == BACKUP_NONE) return "";
+  if (backup_form == BACKUP_WHOLE_NAME) return name + ".BAK";
+  std::size_t dot = name.rfind('.');
+  std::string made = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".BAK";
+  if (dos_name_equal(dos_name_of_host(made), dos_name_of_host(name))) return "";
+  return made;
+}
+
+TextStream* stream_open_save(const char* dos_path, int backup_form) {
   DosResolved r;
   if (!dos_path_names_file(dos_path) || dos_resolve(dos_path, r) != 0) return nullptr;
   std::string path = r.host;
@@ -502,6 +517,7 @@ TextStream* stream_open_save(const char* dos_path) {
   t->dir = slash == 0 ? "/" : path.substr(0, slash);
   t->name = path.substr(slash + 1);
   t->existed = existed;
+  t->backup_form = backup_form;
   if (existed) t->old = st;
 
   // In a directory with the sticky bit only the owner may rename a file;
@@ -557,12 +573,17 @@ TextStream* stream_open_save(const char* dos_path) {
   }
 }
 
-int stream_commit_save(TextStream* s) {
+int stream_commit_save(TextStream* s, FileStamp* written) {
   if (!s->save) return stream_close(s);
   const SaveTarget& t = *s->save;
   int rc = flush(s);
   if (rc == 0 && t.existed && !t.temp.empty()) keep_owner_and_mode(s->fd, t.old);
   if (rc == 0) rc = sync_file(s);
+  if (rc == 0 && written && file_stamp_of_fd(s->fd, written) == 0) {
+    written->hash_known = 1;
+    written->hash = content_hash_value(&s->hash);
+    written->hash_length = s->hash.length;
+  }
   if (::close(s->fd) != 0 && errno != EINTR) rc = -1;
   if (!t.temp.empty()) {
     if (rc == 0) rc = put_in_place(t, s->drive);
@@ -570,6 +591,15 @@ int stream_commit_save(TextStream* s) {
   }
   free_stream(s);
   return rc;
+}
+
+void stream_read_stamp(const TextStream* s, FileStamp* out) {
+  *out = s->stamp;
+  if (s->hashing && s->at_end && !s->error && s->read_total == s->stamp.size) {
+    out->hash_known = 1;
+    out->hash = content_hash_value(&s->hash);
+    out->hash_length = s->hash.length;
+  }
 }
 
 int stream_getc_slow(TextStream* s) {

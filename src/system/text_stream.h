@@ -8,6 +8,9 @@
 // while the handler answers retry.
 #pragma once
 #include <cstddef>
+#include <string>
+
+#include "system/file_stamp.h"
 
 #include "system/file_form.h"
 
@@ -49,6 +52,9 @@ struct TextStream {
   int lf_seen, crlf_seen, last_cr;  // the line ends met so far
   int carry;                 // writing: -1, or a lead byte whose second byte is still due
   long lines_out;            // writing: line ends written
+  FileStamp stamp;           // a read stream's file as it was opened
+  int hashing;               // the bytes read or written go into `hash`
+  ContentHash hash;
 };
 
 // Opens an existing regular file (or a symbolic link to one) for reading;
@@ -64,26 +70,49 @@ TextStream* stream_open_new(const char* dos_path);
 // is the drive a critical error names.
 TextStream* stream_on_new_file(int fd, int drive);
 
+// How the old file is kept by a save.
+enum {
+  BACKUP_DOS = 0,         // its last extension replaced by ".BAK" (one added
+                          // to a name without one)
+  BACKUP_WHOLE_NAME = 1,  // ".BAK" added to the whole name
+  BACKUP_NONE = 2,        // not kept
+};
+
 // Opens a stream that saves the file `dos_path` without ever leaving a
 // half-written one. The host file the name resolves to (through symbolic
 // links, to their target) is the one saved, under its own host name; it
 // must be a regular file whose permission bits let the user write it
 // (mode_lets_user_write), or not exist. The bytes go to a new file created
-// exclusively beside it; stream_commit_save then makes the old file the
-// backup and gives the new one the name. Only where that directory takes
-// no new file is the old file cut and written in place (no backup).
-// Null when the file cannot be saved; nothing on the disk has changed.
-TextStream* stream_open_save(const char* dos_path);
+// exclusively beside it; stream_commit_save then keeps the old file in the
+// `backup_form` (BACKUP_*) and gives the new one the name. Only where that
+// directory takes no new file is the old file cut and written in place (no
+// backup). Null when the file cannot be saved; nothing on the disk has
+// changed.
+TextStream* stream_open_save(const char* dos_path, int backup_form = BACKUP_DOS);
 // Ends a stream of stream_open_save: flushes and syncs the new file, gives
 // it the old one's permission bits (and owner, where the host allows),
-// keeps the old file under its backup name (the host name up to its first
-// dot, then ".BAK"; an older backup goes, also one whose name differs in
-// letter case; none for a file that is its own backup, none when a
+// keeps the old file under its backup name (host_backup_name; an older
+// backup goes, also one whose name differs in letter case; none when a
 // directory holds the name), renames the new file to the name and syncs
 // the directory. 0 saved; -1 failed, and the disk holds the old file as
 // before. The stream is freed either way. stream_close on such a stream,
 // instead, abandons the save and removes the new file.
-int stream_commit_save(TextStream* s);
+// `written`, when not null, gets the stamp of the file as saved (with the
+// hash of its bytes) after 0.
+int stream_commit_save(TextStream* s, FileStamp* written = nullptr);
+
+// The stamp of the file a read stream reads, as it was when opened. The
+// hash of its bytes is in it when the file's time was too recent to tell
+// a later change apart and the stream has read it to its end.
+void stream_read_stamp(const TextStream* s, FileStamp* out);
+
+// The backup's host name of the host file name `name` (one component) in
+// the form `backup_form`, in the same bytes as the name (raw Shift-JIS
+// stays raw): for BACKUP_DOS the name up to its last dot, then ".BAK" (a
+// leading dot starts no extension, so ".profile" keeps ".profile.BAK");
+// for BACKUP_WHOLE_NAME the name and ".BAK". "" for none: BACKUP_NONE, or
+// a file that is its own backup in DOS's eyes ("MEMO.BAK").
+std::string host_backup_name(const std::string& name, int backup_form);
 
 // Reads the stream's file in `encoding` (ENC_*; ENC_AUTO: UTF-8 when it
 // begins with a byte-order mark or is UTF-8 throughout with a byte above

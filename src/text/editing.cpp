@@ -602,32 +602,46 @@ void pad_record(LineRec* r) {
 
 namespace {
 
-// How the line whose last record is r gets its line break: a CR (after a
-// blank when the line ends in a lone lead byte), written from index `at`
-// of r or of a record of its own. False when it has one.
+// How the line whose last record is r gets its line break: a CR, after a
+// blank when the line ends in a lone lead byte; a record of its own takes
+// what r has no room for. False when it has one.
 struct LineEnding {
-  int at;
+  int length;  // r's bytes, a padded record's filler not counted
   bool lone;
   bool own_record;
 };
 
 bool plan_line_end(const LineRec* r, LineEnding* e) {
   if (ends_with_cr(r)) return false;
-  const int length = r->padded ? ROW_WIDTH - 1 : r->length;
-  e->lone = length > 0 && sjis_lead_at(r->text, length - 1);
-  e->own_record = length + (e->lone ? 2 : 1) > ROW_WIDTH;
-  e->at = e->own_record ? 0 : length;
+  e->length = r->padded ? ROW_WIDTH - 1 : r->length;
+  e->lone = e->length > 0 && sjis_lead_at(r->text, e->length - 1);
+  e->own_record = e->length + (e->lone ? 2 : 1) > ROW_WIDTH;
   return true;
 }
 
-// Writes the ending into x (r itself, or the empty record after it).
-void write_line_end(LineRec* x, const LineEnding& e) {
-  int j = e.at;
-  if (e.lone) x->text[j++] = SPACE;
-  x->text[j++] = CR;
-  x->length = static_cast<int16_t>(j);
-  x->continued = 0;
-  x->padded = 0;
+// Writes the ending into r and, when it needs one, the empty record n.
+void write_line_end(LineRec* r, LineRec* n, const LineEnding& e) {
+  unsigned char bytes[3];
+  int count = 0;
+  int j = e.length;
+  r->padded = 0;
+  if (e.lone && j == ROW_WIDTH) {
+    // No character begins in column 80: the lead byte goes on to n.
+    bytes[count++] = r->text[--j];
+    r->text[j] = SPACE;
+    r->padded = 1;
+  }
+  if (e.lone) bytes[count++] = SPACE;
+  bytes[count++] = CR;
+  int k = 0;
+  if (!r->padded)
+    while (k < count && j < ROW_WIDTH) r->text[j++] = bytes[k++];
+  r->length = static_cast<int16_t>(j);
+  r->continued = n ? 1 : 0;
+  if (!n) return;
+  int i = 0;
+  while (k < count) n->text[i++] = bytes[k++];
+  n->length = static_cast<int16_t>(i);
 }
 
 }  // namespace
@@ -637,20 +651,17 @@ int end_last_line() {
   LineRec* r = s->last;
   LineEnding e;
   if (!plan_line_end(r, &e)) return 0;
-  if (!e.own_record) {
-    history_change(r);
-    write_line_end(r, e);
-    return 0;
+  LineRec* n = nullptr;
+  if (e.own_record) {
+    n = take_record();
+    if (!n) {
+      error_code = ERR_MEMORY;
+      return 1;
+    }
   }
-  LineRec* n = take_record();
-  if (!n) {
-    error_code = ERR_MEMORY;
-    return 1;
-  }
-  write_line_end(n, e);
   history_change(r);
-  r->continued = 1;
-  link_after_at(r, n, s->line_count + 1);
+  write_line_end(r, n, e);
+  if (n) link_after_at(r, n, s->line_count + 1);
   return 0;
 }
 
@@ -666,17 +677,16 @@ int end_chain_line(LineRec** last, LineNo* count) {
   }
   LineEnding e;
   if (!plan_line_end(r, &e)) return 0;
-  if (!e.own_record) {
-    write_line_end(r, e);
-    return 0;
+  LineRec* n = nullptr;
+  if (e.own_record) {
+    n = new_line_rec();
+    if (!n) {
+      error_code = ERR_MEMORY;
+      return 1;
+    }
   }
-  LineRec* n = new_line_rec();
-  if (!n) {
-    error_code = ERR_MEMORY;
-    return 1;
-  }
-  write_line_end(n, e);
-  r->continued = 1;
+  write_line_end(r, n, e);
+  if (!n) return 0;
   r->next = n;
   n->prev = r;
   n->next = nullptr;

@@ -11,7 +11,7 @@ bool history_enabled = true;
 namespace {
 
 // What the slot holds apart from its records; put back whole by an undo.
-struct Frame {
+struct SlotState {
   int16_t cursor_column;
   LineNo cursor_line;
   LineNo top_line;
@@ -51,8 +51,8 @@ struct Entry {
 struct Step {
   int kind = STEP_COMMAND;
   uint64_t id = 0;
-  Frame before{};
-  Frame after{};
+  SlotState before{};
+  SlotState after{};
   std::vector<Entry> entries;
   std::size_t bytes = 0;
   bool same_file = false;  // changes nothing a save would write
@@ -86,29 +86,29 @@ constexpr std::size_t RECORD_COST = sizeof(LineRec);
 
 int current_index() { return static_cast<int>(current_slot - slots); }
 
-Frame frame_of(const TextSlot& s) {
-  return Frame{s.cursor_column, s.cursor_line, s.top_line, s.top_record, s.current, s.first, s.last, s.line_count,
-               s.region_start_line, s.region_end_line, s.region_start, s.region_end, s.tab_width};
+SlotState slot_state(const TextSlot& s) {
+  return SlotState{s.cursor_column, s.cursor_line, s.top_line, s.top_record, s.current, s.first, s.last, s.line_count,
+                   s.region_start_line, s.region_end_line, s.region_start, s.region_end, s.tab_width};
 }
 
-bool same_cursor(const Frame& a, const Frame& b) {
+bool same_cursor(const SlotState& a, const SlotState& b) {
   return a.cursor_column == b.cursor_column && a.cursor_line == b.cursor_line && a.current == b.current;
 }
 
-void put_frame(TextSlot& s, const Frame& f) {
-  s.cursor_column = f.cursor_column;
-  s.cursor_line = f.cursor_line;
-  s.top_line = f.top_line;
-  s.top_record = f.top_record;
-  s.current = f.current;
-  s.first = f.first;
-  s.last = f.last;
-  s.line_count = f.line_count;
-  s.region_start_line = f.region_start_line;
-  s.region_end_line = f.region_end_line;
-  s.region_start = f.region_start;
-  s.region_end = f.region_end;
-  s.tab_width = f.tab_width;
+void put_slot_state(TextSlot& s, const SlotState& v) {
+  s.cursor_column = v.cursor_column;
+  s.cursor_line = v.cursor_line;
+  s.top_line = v.top_line;
+  s.top_record = v.top_record;
+  s.current = v.current;
+  s.first = v.first;
+  s.last = v.last;
+  s.line_count = v.line_count;
+  s.region_start_line = v.region_start_line;
+  s.region_end_line = v.region_end_line;
+  s.region_start = v.region_start;
+  s.region_end = v.region_end;
+  s.tab_width = v.tab_width;
   // The window may have become smaller since: the cursor stays on it.
   if (s.cursor_line < s.top_line || s.cursor_line > s.top_line + window_height - 2) {
     s.top_line = s.cursor_line;
@@ -238,7 +238,7 @@ void close_step() {
   open_slot = -1;
   History& h = histories[slot];
   TextSlot& s = slots[slot];
-  open_step.after = frame_of(s);
+  open_step.after = slot_state(s);
   if (open_step.entries.empty() && open_step.before.tab_width == open_step.after.tab_width) {
     h.touched.clear();
     h.rewritten.clear();
@@ -270,7 +270,7 @@ void open(int slot, int kind) {
     h.saved_state = h.state();
     h.merge = false;
   }
-  Frame now = frame_of(s);
+  SlotState now = slot_state(s);
   if (kind == STEP_TYPING && h.merge && !h.done.empty() && h.undone.empty() && same_cursor(h.done.back().after, now)) {
     open_step = std::move(h.done.back());
     h.done.pop_back();
@@ -408,7 +408,7 @@ int replay(int slot, bool undo) {
   }
   replaying = false;
   recost(st, back.size(), kept_count(st, !undo));
-  put_frame(slots[slot], undo ? st.before : st.after);
+  put_slot_state(slots[slot], undo ? st.before : st.after);
   if (undo) {
     h.undone.push_back(std::move(st));
     h.done.pop_back();

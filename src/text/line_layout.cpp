@@ -1,5 +1,6 @@
 #include "text/line_layout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "system/text_bytes.h"
@@ -23,8 +24,20 @@ bool lay_out_row(const std::string& bytes, std::size_t* pos, int w, Row* row) {
   int j = 0;
   std::size_t i = *pos;
   const std::size_t n = bytes.size();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   while (j < ROW_WIDTH && i < n) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    // A run of single-byte characters other than a tab and a line end at
+    // once: most of a long line.
+    const std::size_t run_end = std::min(n, i + (ROW_WIDTH - j));
+    std::size_t k = i;
+    while (k < run_end && data[k] != CR && data[k] != TAB && !is_lead_byte(data[k])) ++k;
+    if (k > i) {
+      std::memcpy(row->text + j, data + i, k - i);
+      j += static_cast<int>(k - i);
+      i = k;
+      continue;
+    }
+    unsigned char b = data[i];
     if (b == CR) {
       row->text[j++] = CR;
       ++i;
@@ -68,18 +81,27 @@ LineNo rows_needed(const std::string& bytes, int w, bool text_end) {
   return count;
 }
 
-void lay_out_line(const std::string& bytes, int w, bool text_end, std::vector<Row>* rows) {
+void lay_out_line(const std::string& bytes, int w, bool text_end, std::vector<Row>* rows,
+                  std::vector<std::size_t>* starts) {
+  // A row holds at most ROW_WIDTH bytes of the line.
   rows->clear();
+  rows->reserve(bytes.size() / ROW_WIDTH + 2);
+  if (starts) {
+    starts->clear();
+    starts->reserve(bytes.size() / ROW_WIDTH + 2);
+  }
   std::size_t pos = 0;
   Row row;
   bool more;
   do {
+    if (starts) starts->push_back(pos);
     more = lay_out_row(bytes, &pos, w, &row);
     rows->push_back(row);
   } while (more);
   if (text_end && rows->back().length == ROW_WIDTH) {
     rows->back().continued = true;
     rows->push_back(empty_row());
+    if (starts) starts->push_back(pos);
   }
 }
 

@@ -31,8 +31,11 @@ bool lay_out_row(const std::string& bytes, std::size_t* pos, int w, Row* row);
 // text is followed by an empty one, as the loader and typing leave it.
 LineNo rows_needed(const std::string& bytes, int w, bool text_end);
 
-// The rows of a whole line, rows_needed of them.
-void lay_out_line(const std::string& bytes, int w, bool text_end, std::vector<Row>* rows);
+// The rows of a whole line, rows_needed of them; with `starts`, also the
+// index in bytes where each row begins (the empty row after a full last
+// record of the text begins at the end).
+void lay_out_line(const std::string& bytes, int w, bool text_end, std::vector<Row>* rows,
+                  std::vector<std::size_t>* starts = nullptr);
 
 // An empty row: what follows a full last record of the text.
 Row empty_row();

@@ -58,7 +58,7 @@ void read_line(LineRec* r, int w, std::string& bytes, LineRec** next, Mark* top,
 
 // The next record for a row: the line's own, else a spare one, else a new
 // one (which the history notes as come into the text).
-LineRec* take_record(LineRec** own, LineRec* next, LineRec** spare, LineRec** pool) {
+LineRec* record_for_row(LineRec** own, LineRec* next, LineRec** spare, LineRec** pool) {
   LineRec* rec;
   if (*own != next) {
     rec = *own;
@@ -166,7 +166,7 @@ int convert_tab_width(int width) {
     do {
       const size_t row_begin = pos;
       more = lay_out_row(bytes, &pos, w, &row);
-      LineRec* rec = take_record(&own, next, &spare, &pool);
+      LineRec* rec = record_for_row(&own, next, &spare, &pool);
       put_row(rec, row);
       set_prev(rec, prev);
       if (prev)
@@ -215,7 +215,7 @@ int convert_tab_width(int width) {
     } while (more);
     if (!next && row.length == ROW_WIDTH) {
       // A full last record is followed by an empty one.
-      LineRec* rec = take_record(&own, next, &spare, &pool);
+      LineRec* rec = record_for_row(&own, next, &spare, &pool);
       put_row(rec, empty_row());
       if (!prev->continued) {
         history_rewrite(prev);

@@ -137,5 +137,6 @@ void start_text(TextSlot* s, LineRec* first, LineRec* last, LineNo count, int16_
   s->indent_mode = indent_mode;
   s->free_mode = free_mode;
   s->tab_width = tab_width;
+  file_stamp_none(&s->file);
   s->modified = 0;
 }

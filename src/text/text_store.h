@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "system/file_form.h"
+#include "system/file_stamp.h"
 #include "system/limits.h"
 #include "system/shift_jis.h"
 
@@ -48,6 +49,7 @@ struct TextSlot {
   int16_t tab_width;
   int16_t modified;
   FileForm form;            // the form of its file on the disk
+  FileStamp file;           // the file as last loaded or saved ("no file" for a new text)
 };
 
 // Error codes kept in error_code.

@@ -110,7 +110,12 @@ void type_double_char(unsigned char lead, unsigned char second) {
     r = s->current;
     c = 1;
   }
-  if (s->insert_mode) {
+  // Overwriting never takes the line break into a character: on the CR the
+  // character joins the lines as a single byte typed there does, and with
+  // its second column on the CR it takes one byte and goes in before it.
+  const bool at_line_end = !s->insert_mode && ends_with_cr(r) && c >= r->length - 1;
+  if (s->insert_mode || at_line_end) {
+    if (at_line_end) delete_char(r, c);
     insert_byte_at(r, c, SPACE, &placed);
     if (placed) {
       insert_byte_at(r, c, SPACE, &placed);

@@ -11,6 +11,7 @@
 #include "system/host_fixture.h"
 #include "system/locale_text.h"
 #include "system/std_output.h"
+#include "system/text_stream.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ const char* const M_BAD_CHAR = "予約語は英小文字で構成される";
 const char* const M_ON_OFF = "モードの設定値は on または off でなければならない";
 const char* const M_KEY = "キー割り当ては英字一字または @ で指定する";
 const char* const M_TAB = "タブ幅は 1 から 80 までの整数でなければならない";
+const char* const M_BACKUP = "バックアップの設定値は dos、full または off でなければならない";
 
 TEST(ConfigFile, DefaultsWithoutFile) {
   unsetenv("SEKIRA");
@@ -110,6 +112,9 @@ TEST(ConfigFile, ValuesThatAreRead) {
       {"title = off;", &settings.title, 0},
       {"undo = off;", &settings.undo, 0},
       {"undo = off; undo = on;", &settings.undo, 1},
+      {"backup = full;", &settings.backup, BACKUP_WHOLE_NAME},
+      {"backup = off;", &settings.backup, BACKUP_NONE},
+      {"backup = off; backup = dos;", &settings.backup, BACKUP_DOS},
       {"fremode = on;", &settings.fremode, 1},
       {"indmode = off; indmode = on;", &settings.indmode, 1},
       {"tabsize = 1;", &settings.tabsize, 1},
@@ -150,6 +155,9 @@ TEST(ConfigFile, ErrorsAreReportedWithLineAndCount) {
       {"tabsize = 0;", report(1, M_TAB) + total(1)},
       {"tabsize = 81;", report(1, M_TAB) + total(1)},
       {"tabsize = 0x10000;", report(1, M_TAB) + total(1)},
+      {"backup = on;", report(1, M_BACKUP) + total(1)},
+      {"backup = DOS;", report(1, M_BACKUP) + total(1)},
+      {"backup = 1;", report(1, M_BACKUP) + total(1)},
       {"TXTCOLOR = 1;\ninsmode = yes;\nlineup = 12;\n",
        report(1, M_UNKNOWN) + report(2, M_ON_OFF) + report(3, M_KEY) + total(3)},
       // An error at the very end: the skip runs to the end of the file.

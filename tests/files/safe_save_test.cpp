@@ -354,6 +354,55 @@ TEST_F(SafeSave, TheHostFileTheNameFindsIsSavedUnderItsOwnName) {
   }
 }
 
+// Each file saved in turn over an old version holding its own name: which
+// backup each old version ends up in, in each backup form.
+TEST_F(SafeSave, BackupNamesInEachForm) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> saved;  // host names, saved in this order
+    std::string dos, whole, none;    // the listings afterwards, each backup as name=old contents
+  } cases[] = {
+      {"one dot", {"memo.txt"}, "memo.BAK=memo.txt", "memo.txt.BAK=memo.txt", ""},
+      {"two dots", {"novel.v2.txt"}, "novel.v2.BAK=novel.v2.txt", "novel.v2.txt.BAK=novel.v2.txt", ""},
+      {"two versions side by side", {"novel.v2.txt", "novel.v1.txt"},
+       "novel.v1.BAK=novel.v1.txt novel.v2.BAK=novel.v2.txt",
+       "novel.v1.txt.BAK=novel.v1.txt novel.v2.txt.BAK=novel.v2.txt", ""},
+      {"no dot", {"README"}, "README.BAK=README", "README.BAK=README", ""},
+      {"a leading dot", {".profile"}, ".profile.BAK=.profile", ".profile.BAK=.profile", ""},
+      {"a leading dot and an extension", {".memo.txt"}, ".memo.BAK=.memo.txt", ".memo.txt.BAK=.memo.txt", ""},
+      {".BAK itself", {"MEMO.BAK"}, "", "MEMO.BAK.BAK=MEMO.BAK", ""},
+      // メモ.txt under a raw Shift-JIS host name: the backup's name is raw too.
+      {"raw Shift-JIS", {"\x83\x81\x83\x82.txt"}, "\x83\x81\x83\x82.BAK=\x83\x81\x83\x82.txt",
+       "\x83\x81\x83\x82.txt.BAK=\x83\x81\x83\x82.txt", ""},
+      // The DOS rule: the second save's backup takes the first one's name.
+      {"disp.c beside disp.h", {"disp.c", "disp.h"}, "disp.BAK=disp.h", "disp.c.BAK=disp.c disp.h.BAK=disp.h", ""},
+  };
+  const struct {
+    const char* what;
+    int16_t form;
+  } forms[] = {{"dos", BACKUP_DOS}, {"whole name", BACKUP_WHOLE_NAME}, {"none", BACKUP_NONE}};
+  for (const auto& f : forms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f.what) + ": " + c.what);
+      shell("rm -rf '" + dir.path + "'/* '" + dir.path + "'/.[!.]*");
+      for (const std::string& name : c.saved) dir.write(name, name);
+      backup_form = f.form;
+      for (const std::string& name : c.saved) ASSERT_EQ(save("new", name), 0);
+      backup_form = BACKUP_DOS;
+      std::string backups;
+      for (const auto& [name, e] : list_dir(dir.path)) {
+        bool saved = std::find(c.saved.begin(), c.saved.end(), name) != c.saved.end();
+        if (saved) {
+          EXPECT_EQ(e.bytes, "new") << name;
+        } else {
+          backups += (backups.empty() ? "" : " ") + name + "=" + e.bytes;
+        }
+      }
+      EXPECT_EQ(backups, f.form == BACKUP_DOS ? c.dos : f.form == BACKUP_WHOLE_NAME ? c.whole : c.none);
+    }
+  }
+}
+
 TEST_F(SafeSave, ALinkIsKeptAndItsTargetSavedBesideItself) {
   struct Case {
     const char* what;

@@ -145,7 +145,7 @@ TEST(BackupName, ReplacesTheExtensionOfTheFinalComponent) {
       {"A:\\DOC\\MEMO.BAK", "A:\\DOC\\MEMO.BAK"},                // its own backup
       {"A:\\V1.0\\MEMO.TXT", "A:\\V1.0\\MEMO.BAK"},              // dot in a directory
       {"A:\\V1.0\\README", "A:\\V1.0\\README.BAK"},
-      {"A:\\DOC\\DATA.TAR.GZ", "A:\\DOC\\DATA.BAK"},             // first dot counts
+      {"A:\\DOC\\DATA.TAR.GZ", "A:\\DOC\\DATA.TAR.BAK"},         // only the last extension goes
       {"A:MEMO.TXT", "A:MEMO.BAK"},                              // after the drive colon
       {"A:\\DOC\\\x95\x5C.TXT", "A:\\DOC\\\x95\x5C.BAK"},        // 表: second byte 0x5C
       {"A:\\MEMO.\x95\x5CX", "A:\\MEMO.BAK"},                    // ... is no backslash
@@ -160,6 +160,28 @@ TEST(BackupName, ReplacesTheExtensionOfTheFinalComponent) {
     EXPECT_EQ(make_backup_name(c.path, out), 0) << c.path;
     EXPECT_STREQ(out, c.backup) << c.path;
   }
+}
+
+TEST(BackupName, TheWholeNameFormAddsAndTheNoneFormGivesNothing) {
+  struct Case {
+    const char* path;
+    const char* whole;
+  } cases[] = {
+      {"A:\\DOC\\MEMO.TXT", "A:\\DOC\\MEMO.TXT.BAK"},
+      {"A:\\DOC\\MEMO.BAK", "A:\\DOC\\MEMO.BAK.BAK"},
+      {"A:\\DOC\\README", "A:\\DOC\\README.BAK"},
+      {"A:\\DOC\\.profile", "A:\\DOC\\.profile.BAK"},
+  };
+  for (const Case& c : cases) {
+    char out[PATH_CAPACITY];
+    backup_form = BACKUP_WHOLE_NAME;
+    EXPECT_EQ(make_backup_name(c.path, out), 0) << c.path;
+    EXPECT_STREQ(out, c.whole) << c.path;
+    backup_form = BACKUP_NONE;
+    EXPECT_EQ(make_backup_name(c.path, out), 0) << c.path;
+    EXPECT_STREQ(out, "") << c.path;
+  }
+  backup_form = BACKUP_DOS;
 }
 
 TEST(BackupName, ANameThatDoesNotFitIsRefusedNotCut) {
@@ -659,3 +681,33 @@ TEST_F(PrintTest, PrintCommandThatFailsIsNoSuccess) {
 }
 
 }  // namespace
+
+// The copies kept while editing are made from a snapshot in another
+// thread: the plain model is the file a save writes, over random files of
+// every kind of byte the records treat on their own, and the bytes a copy
+// made at once gives.
+TEST_F(WriterTest, ASnapshotGivesTheBytesASaveWrites) {
+  std::mt19937 rng(24);
+  const std::string pieces[] = {"a", "Z", " ", "\t", "\t\t", "\r\n", "\n", "\r", "\x82\xA0", "\x88\x09", "\x81\x0D",
+                                "\xB1", "\x1A", std::string(70, 'l'), std::string(81, 'm'), "\x8A"};
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    int parts = static_cast<int>(rng() % 60);
+    for (int k = 0; k < parts; ++k) bytes += pieces[rng() % std::size(pieces)];
+    const auto width = static_cast<int16_t>(1 + rng() % 9);
+    spit(host("IN.TXT"), bytes);
+    ASSERT_EQ(load_text_file(dos("IN.TXT").c_str(), width), 0);
+    ASSERT_EQ(save_text_file(loaded_first, loaded_count, dos("OUT.TXT").c_str(), width, SHIFT_JIS_FORM), 0);
+    std::string saved = slurp(host("OUT.TXT"));
+    std::string at_once, snapshot, from_snapshot;
+    records_bytes(loaded_first, loaded_count, width, SHIFT_JIS_FORM, at_once);
+    records_snapshot(loaded_first, loaded_count, width, SHIFT_JIS_FORM, snapshot);
+    EXPECT_LE(snapshot.size(), snapshot_capacity(loaded_count));
+    release_loaded_chain();
+    // Made after the records are gone: the snapshot is all it needs.
+    snapshot_bytes(snapshot, from_snapshot);
+    EXPECT_EQ(at_once, saved);
+    EXPECT_EQ(from_snapshot, saved);
+  }
+}

@@ -17,6 +17,7 @@
 #include "support/text_build.h"
 #include "system/host_fixture.h"
 #include "system/console.h"
+#include "system/file_stamp.h"
 #include "system/keys.h"
 #include "system/video.h"
 #include "text/text_store.h"
@@ -421,6 +422,7 @@ TEST_F(CommandLoopTest, StatusMarksFollowTheTextsState) {
     if (c.count == 2) build_text(1, "two$|", 4);
     build_text(0, "abc$|");
     set_text_path(&slots[0], dir.dos("a.txt").c_str());
+    file_stamp_of(slots[0].path, &slots[0].file);  // the text shows the file as it is
     text_count = c.count;
     split_display = c.split;
     start_snapshots();

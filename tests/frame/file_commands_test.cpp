@@ -3,7 +3,9 @@
 // window opened on a chosen file.
 #include "frame/file_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,9 +14,12 @@
 
 #include "config/settings.h"
 #include "files/loaded_text.h"
+#include "files/writer.h"
 #include "frame/command_fixture.h"
+#include "frame/command_loop.h"
 #include "frame/menu_commands.h"
 #include "frame/window_commands.h"
+#include "keyboard/key_codes.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "support/fresh_screen.h"
@@ -26,6 +31,7 @@
 #include "system/far_heap.h"
 #include "system/host_fixture.h"
 #include "system/keys.h"
+#include "system/rescue_copies.h"
 #include "system/std_output.h"
 #include "text/text_store.h"
 
@@ -65,6 +71,23 @@ class FileCommands : public ::testing::Test {
     build_text(0, desc);
     set_text_path(&slots[0], "C:\\orig.txt");
     text_count = 1;
+  }
+
+  // Types `keys` through the key dispatch, as the command loop does, each
+  // command reading its own.
+  void press(const std::string& keys) {
+    queue(keys + SENTINEL);
+    for (int b; (b = read_key()) != SENTINEL;) dispatch_key(b, ctrl_held());
+    sys_clear_key_queue();
+    EXPECT_EQ(popup_stack.count, 1) << "a window was left open";
+    EXPECT_SLOT_OK(slots[0]);
+    EXPECT_EQ(cursor_problem(slots[0]), "");
+  }
+
+  // The bytes slot 0 saves as.
+  std::string saved() {
+    EXPECT_EQ(save_text_file(slots[0].first, slots[0].line_count, "C:\\saved.txt", slots[0].tab_width, slots[0].form), 0);
+    return dir.read("saved.txt");
   }
 
   // Runs `command` with `keys`, which it must read to the last.
@@ -187,7 +210,9 @@ TEST_F(FileCommands, TheSaveQuestionBeforeALoad) {
       {"yes saves, then loads", "LY" + typed("b.txt"), false, "bee$|", "mine"},
       {"no loads without saving", "LN" + typed("b.txt"), false, "bee$|", ""},
       {"ESC cancels the load", "L" + ESC, false, "mine", ""},
-      {"a failing save stops the load", "LY" + std::string("k"), true, "mine", ""},
+      // The directory that took the new text's name counts as a file
+      // created meanwhile: yes to writing over it, then the report.
+      {"a failing save stops the load", "LYY" + std::string("k"), true, "mine", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,6 +274,131 @@ TEST_F(FileCommands, InsertReadPutsTheFileBeforeTheCursorsLine) {
   }
 }
 
+// The lines of a file as a text file holds them, each ended by CR LF.
+std::string file_of(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& l : lines) bytes += l + "\r\n";
+  return bytes;
+}
+
+std::string fn(int code) { return std::string(1, static_cast<char>(KEY_PREFIX)) + static_cast<char>(code); }
+
+// Lines put in before the cursor's line by a paste, a region copy or an
+// insert-read go in front of the line's first row, whichever row of a long
+// line the cursor is on, and their last line ends with a line break; F7
+// takes each back and SHIFT+F7 puts it in again. The saved file is
+// compared with the list of lines.
+TEST_F(FileCommands, LinesPutInBeforeALongLineGoInFrontOfItsFirstRow) {
+  dir.write("open.txt", "N1\r\nN2");
+  dir.write("closed.txt", "N1\r\nN2\r\n");
+  dir.write("long.txt", "N1\r\n" + rep(100, 'Y'));
+  const std::string hold = fn(KEY_F8) + "H";
+  const struct {
+    const char* what;
+    LineNo region_end;       // the region from line 1 to this record; 0: none
+    std::string keys;        // with the cursor on the long line
+    bool hold_first;         // the region is held before the cursor moves
+    std::vector<std::string> lines;
+  } commands[] = {
+      {"paste of a held line", 1, fn(KEY_F6), true, {"held"}},
+      {"paste of a held region ending inside the long line", 2, fn(KEY_F6), true, {"held", rep(80, 'X')}},
+      {"copy of a line", 1, fn(KEY_F8) + "C", false, {"held"}},
+      {"copy of a region ending inside the long line", 2, fn(KEY_F8) + "C", false, {"held", rep(80, 'X')}},
+      {"insert-read of a file without a final line break", 0, fn(KEY_F2) + "I" + typed("open.txt"), false,
+       {"N1", "N2"}},
+      {"insert-read of a file with one", 0, fn(KEY_F2) + "I" + typed("closed.txt"), false, {"N1", "N2"}},
+      {"insert-read of a file ending in a long line", 0, fn(KEY_F2) + "I" + typed("long.txt"), false,
+       {"N1", rep(100, 'Y')}},
+  };
+  for (int length : {80, 200}) {
+    const std::vector<std::string> lines = {"held", rep(length, 'X'), "tail"};
+    const int rows = length / ROW_WIDTH + 1;
+    for (const auto& c : commands) {
+      for (int row = 1; row <= rows; ++row) {
+        SCOPED_TRACE(std::string(c.what) + ", a line of " + std::to_string(length) + ", cursor on its row " +
+                     std::to_string(row));
+        dir.write("a.txt", file_of(lines));
+        ASSERT_TRUE(open_test_text(0, "C:\\a.txt", 8));
+        text_count = 1;
+        if (c.region_end) {
+          place_cursor(1, 1);
+          press(fn(KEY_F9));
+          place_cursor(c.region_end, 1);
+          press(fn(KEY_F10));
+          if (c.hold_first) press(hold);
+        }
+        place_cursor(1 + row, 1);
+        press(c.keys);
+        std::vector<std::string> want = {lines[0]};
+        want.insert(want.end(), c.lines.begin(), c.lines.end());
+        want.insert(want.end(), lines.begin() + 1, lines.end());
+        EXPECT_EQ(saved(), file_of(want));
+        EXPECT_EQ(slots[0].cursor_line, 2) << "the cursor stands on the first line put in";
+        press(fn(KEY_F7));
+        EXPECT_EQ(saved(), file_of(lines));
+        press(fn(KEY_SHIFT_F7));
+        EXPECT_EQ(saved(), file_of(want));
+      }
+    }
+  }
+}
+
+// Every command that can free the text's last record leaves a place to
+// type after its last character, as CTRL-Y does: a full last row is
+// followed by an empty one. So does their redo after an undo.
+TEST_F(FileCommands, TheTextsEndStaysReachableAfterEveryCommandThatShortensIt) {
+  const std::string esc = ESC;
+  const struct {
+    const char* what;
+    std::string file;
+    int tab_width;
+    LineNo mark_from, mark_to;  // a region first, when mark_from is not 0
+    std::string keys;
+  } cases[] = {
+      {"a region delete from a long line's second row to the end", "a1\r\n" + rep(100, 'x') + "\r\nz3\r\n", 8, 3,
+       5, fn(KEY_F8) + "D"},
+      {"a region delete from a full line's line-end row to the end", "a1\r\n" + rep(80, 'x') + "\r\nz3\r\n", 8, 3,
+       5, fn(KEY_F8) + "D"},
+      {"a replace-all that shortens the last line to a full row", "a1\r\n" + rep(79, 'x') + "Ayy", 8, 0, 0,
+       fn(KEY_F3) + "RAyy" + CR + "B" + CR + esc},
+      {"a replace-all along a line of many rows", "a1\r\nAyy" + rep(17 * ROW_WIDTH - 1, 'x'), 8, 0, 0,
+       fn(KEY_F3) + "RAyy" + CR + "B" + CR + esc},
+      {"a tab width change that widens the last line to a full row", "a1\r\n\t" + rep(72, 'x'), 4, 0, 0,
+       fn(KEY_F4) + "T8" + CR},
+  };
+  // The bytes saved now, and the same with a character typed at the end.
+  auto end_takes_a_character = [&](const std::string& bytes) {
+    ASSERT_LT(slots[0].last->length, ROW_WIDTH) << render_text(slots[0]);
+    place_cursor(slots[0].line_count, slots[0].last->length + 1);
+    press("E");
+    EXPECT_EQ(saved(), bytes + "E");
+    press(fn(KEY_F7));
+    EXPECT_EQ(saved(), bytes);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("a.txt", c.file);
+    ASSERT_TRUE(open_test_text(0, "C:\\a.txt", c.tab_width));
+    text_count = 1;
+    if (c.mark_from) {
+      place_cursor(c.mark_from, 1);
+      press(fn(KEY_F9));
+      place_cursor(c.mark_to, 1);
+      press(fn(KEY_F10));
+    }
+    const std::string records = render_text(slots[0]);
+    press(c.keys);
+    ASSERT_NE(render_text(slots[0]), records) << "the command changed nothing";
+    const std::string after = saved();
+    end_takes_a_character(after);
+    press(fn(KEY_F7));
+    EXPECT_EQ(saved(), c.file);
+    press(fn(KEY_SHIFT_F7));
+    EXPECT_EQ(saved(), after);
+    end_takes_a_character(after);
+  }
+}
+
 TEST_F(FileCommands, InsertReadMovesTheRegion) {
   dir.write("xy.txt", "x\r\ny\r\n");
   const struct {
@@ -285,6 +435,10 @@ TEST_F(FileCommands, AppendGoesAfterTheLastLine) {
       {"after a line without a break: that line ends first", "a", "xy.txt", "a$|x$|y$|"},
       {"a file without a final break", "a", "open.txt", "a$|x$|y"},
       {"after a full last record", rep(80, 'a'), "xy.txt", rep(80, 'a') + "+|$|x$|y$|"},
+      {"after a lone lead byte: a blank completes its character", "ab<88>", "xy.txt", "ab<8820>$|x$|y$|"},
+      {"after a lone lead byte in column 80, where no character begins", rep(79, 'a') + "<88>", "xy.txt",
+       rep(79, 'a') + "=|<8820>$|x$|y$|"},
+      {"after a lone lead byte in column 79", rep(78, 'a') + "<88>", "xy.txt", rep(78, 'a') + "<8820>+|$|x$|y$|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -452,6 +606,57 @@ TEST_F(CurrentTextCommands, SaveAllKeepsWhatWasSavedBeforeAFailure) {
   EXPECT_EQ(slots[0].modified, 0);
   EXPECT_EQ(slots[1].modified, 1);
   EXPECT_EQ(read_file(host_file("FIRST.TXT")), "line 1\r\nline 2");
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of unsaved edits that an earlier run left beside the file is
+// offered before the loaded text is shown.
+TEST_F(FileCommands, LoadOffersTheCopyAnEarlierRunLeft) {
+  const struct {
+    const char* what;
+    long copy_age;       // seconds the copy is older than the file (negative: newer)
+    std::string answer;  // the keys after the load's own
+    bool short_heap;     // the copy cannot be read, the file can
+    std::string want_text;
+    int want_modified;
+    bool copy_stays;
+  } cases[] = {
+      {"yes takes the copy", -60, "y", false, "edited$|", 1, true},
+      {"no keeps the file", -60, "n", false, "file$|", 0, true},
+      {"ESC keeps the file", -60, ESC, false, "file$|", 0, true},
+      {"an older copy is not offered", 60, "", false, "file$|", 0, true},
+      {"a copy that cannot be read is reported", -60, "yk", true, "file$|", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("a.txt", "file\r\n");
+    dir.write("a.txt.save", c.short_heap ? std::string(3000, '\n') : "edited\r\n");
+    struct timespec file_time[2] = {{100000, 0}, {100000, 0}}, copy_time[2] = {{100000 - c.copy_age, 0},
+                                                                                 {100000 - c.copy_age, 0}};
+    utimensat(AT_FDCWD, dir.host("a.txt").c_str(), file_time, 0);
+    utimensat(AT_FDCWD, dir.host("a.txt.save").c_str(), copy_time, 0);
+    text("old$|");
+    console_take_bells();
+    if (c.short_heap) set_far_heap_budget(far_heap_budget() - far_heap_free() + 60000);
+    EXPECT_EQ(run(load_command, typed("a.txt") + c.answer), 0);
+    set_far_heap_budget(DEFAULT_FAR_HEAP);
+    EXPECT_EQ(render_text(slots[0]), c.want_text);
+    EXPECT_EQ(std::string(slots[0].path), "C:\\a.txt");
+    EXPECT_EQ(slots[0].modified, c.want_modified);
+    EXPECT_EQ(dir.exists("a.txt.save"), c.copy_stays);
+    EXPECT_EQ(dir.read("a.txt"), "file\r\n");
+    if (c.short_heap) {
+      EXPECT_EQ(console_take_bells(), 1) << "the error report";
+    }
+    // Taken, the copy is the text's own: it goes with the text.
+    EXPECT_EQ(std::string(rescue_copy_name(0)), c.want_modified ? dir.host("a.txt.save") : "");
+    free_text(0);
+    EXPECT_FALSE(c.want_modified && dir.exists("a.txt.save")) << "dropped with its text";
+    rescue_copy_reset();
+  }
 }
 
 }  // namespace

@@ -514,3 +514,62 @@ TEST_F(SearchTest, ALongLineShortOfRoomIsReplacedAsFarAsTheRoomGoes) {
     free_text(0);
   }
 }
+
+// Random long lines and budgets: a replace-all that runs out of room along
+// a line makes the first replacements at once, as many as the room takes,
+// and stops there. The text is the file with those first replacements
+// made, laid out as the loader lays it out; the records it gained leave
+// room for one more, and one replacement more would not have left it.
+TEST_F(SearchTest, ALongLineShortOfRoomGetsTheFirstReplacementsThatFit) {
+  Drive d;
+  std::mt19937 rng(1618);
+  Alphabet mixed = with_kanji;
+  mixed.pieces.insert(mixed.pieces.end(), with_tabs.pieces.begin(), with_tabs.pieces.end());
+  for (int round = 0; round < 150; ++round) {
+    const Alphabet& a = round % 3 == 0 ? with_tabs : round % 3 == 1 ? with_kanji : mixed;
+    const std::string s = a.strings[rng() % a.strings.size()];
+    const std::string r = a.replacements[rng() % a.replacements.size()];
+    const std::string file = random_file(rng, a, 3, 4000, 1400, s);
+    const int tab_width = 1 + static_cast<int>(rng() % 10);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + s + " by " + r);
+    // The records the whole replace-all gains.
+    load_bytes(d, file, tab_width);
+    const std::string original = saved_bytes(d);
+    const LineNo records_before = current_slot->line_count;
+    long all;
+    load_bytes(d, model_replace(original, s, r, 1L << 30, &all), tab_width);
+    const LineNo gained_by_all = current_slot->line_count - records_before;
+    const int room = 1 + static_cast<int>(rng() % (std::max<LineNo>(gained_by_all, 0) + 2));
+
+    load_bytes(d, file, tab_width);
+    place_cursor(1, 1);
+    const TextSlot before = *current_slot;
+    leave_room_for(room);
+    error_code = 0;
+    long count = -1;
+    const int rc = replace_all(s.c_str(), r.c_str(), &count);
+    set_far_heap_budget(saved_budget);
+    ASSERT_SLOT_OK(*current_slot);
+    expect_cursor_and_window_as(before);
+    const LineNo gained = current_slot->line_count - records_before;
+    long made;
+    const std::string expected = model_replace(original, s, r, count, &made);
+    ASSERT_EQ(made, count);
+    ASSERT_EQ(saved_bytes(d), expected);
+    const std::string records = render_text(*current_slot);
+    if (rc == 0) {
+      EXPECT_EQ(count, all);
+      EXPECT_EQ(error_code, 0);
+    } else {
+      ASSERT_EQ(rc, 1);
+      EXPECT_EQ(error_code, ERR_MEMORY);
+      ASSERT_LT(count, all);
+      EXPECT_LE(gained, room - 1);
+      long one_more;
+      load_bytes(d, model_replace(original, s, r, count + 1, &one_more), tab_width);
+      EXPECT_GT(current_slot->line_count - records_before, room - 1) << "one more replacement would have fitted";
+    }
+    load_bytes(d, expected, tab_width);
+    EXPECT_EQ(records, render_text(*current_slot));
+  }
+}

@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "files/loader.h"
+#include "files/writer.h"
 #include "frame/command_loop.h"
 #include "frame/errors.h"
 #include "frame/search_commands.h"
@@ -36,6 +37,10 @@ void reset_program_state() {
   // files/loader.h: the last loaded chain belongs to whoever took it over.
   loaded_first = loaded_last = nullptr;
   loaded_count = 0;
+  file_stamp_none(&loaded_stamp);
+  // files/writer.h
+  backup_form = BACKUP_DOS;
+  file_stamp_none(&saved_stamp);
   // search/finding.h
   found_column = 0;
   found_line = 0;

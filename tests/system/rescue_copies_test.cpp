@@ -17,6 +17,9 @@
 
 namespace {
 
+// The snapshots of these tests are the copies' bytes themselves.
+void as_they_are(const std::string& snapshot, std::string& bytes) { bytes = snapshot; }
+
 class RescueCopies : public ::testing::Test {
  protected:
   TempDir dir;
@@ -31,8 +34,8 @@ class RescueCopies : public ::testing::Test {
   // Writes `bytes` as the copy of text 0 (the file `rel`) and waits for
   // the helper: its result.
   int copy(const std::string& rel, const std::string& bytes, int text = 0) {
-    int started = rescue_copy_start(text, dir.dos(rel).c_str(), std::string(bytes));
-    if (started != COPY_STARTED) return -started;
+    int started = rescue_copy_start(text, dir.dos(rel).c_str(), std::string(bytes), as_they_are);
+    if (started != COPY_STARTED) return -1;
     rescue_copy_wait(text);
     return rescue_copy_result(text);
   }
@@ -78,7 +81,11 @@ TEST_F(RescueCopies, ALaterCopyReplacesTheFirstUnderItsName) {
   EXPECT_EQ(dir.read("a.txt"), "old\r\n") << "the file itself is not touched";
   EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "a.txt.save", "tmp"})) << "no file of the writing stays";
 
-  EXPECT_EQ(copy("a.txt", "two\r\n"), -COPY_SAME) << "the bytes of the last copy are not written again";
+  ino_t second = inode("a.txt.save");
+  EXPECT_EQ(copy("a.txt", "two\r\n"), COPY_DONE);
+  EXPECT_EQ(inode("a.txt.save"), second) << "the bytes of the last copy are not written again";
+  EXPECT_EQ(copy("a.txt", "three\r\n"), COPY_DONE);
+  EXPECT_EQ(dir.read("a.txt.save"), "three\r\n");
 }
 
 TEST_F(RescueCopies, FilesNotOfThisRunAreNeverWrittenOrRemoved) {
@@ -97,7 +104,7 @@ TEST_F(RescueCopies, FilesNotOfThisRunAreNeverWrittenOrRemoved) {
     } else {
       here.write("a.txt.save", "mine\r\n");
     }
-    ASSERT_EQ(rescue_copy_start(0, here.dos("a.txt").c_str(), "edited\r\n"), COPY_STARTED);
+    ASSERT_EQ(rescue_copy_start(0, here.dos("a.txt").c_str(), "edited\r\n", as_they_are), COPY_STARTED);
     rescue_copy_wait(0);
     ASSERT_EQ(rescue_copy_result(0), COPY_DONE);
     EXPECT_EQ(rescue_copy_name(0), here.host("a.txt.save.1"));
@@ -128,7 +135,7 @@ TEST_F(RescueCopies, ACopyTakenOverByAnotherFileIsLeftToIt) {
 TEST_F(RescueCopies, TheTemporaryDirectoryWhenTheOwnTakesNoneAndABeepWhenNoneDoes) {
   // A new text in a directory that does not exist.
   std::string dos = dir.dos("") + "\\gone\\a.txt";
-  ASSERT_EQ(rescue_copy_start(0, dos.c_str(), "kept\r\n"), COPY_STARTED);
+  ASSERT_EQ(rescue_copy_start(0, dos.c_str(), "kept\r\n", as_they_are), COPY_STARTED);
   rescue_copy_wait(0);
   ASSERT_EQ(rescue_copy_result(0), COPY_DONE);
   EXPECT_EQ(rescue_copy_name(0), dir.host("tmp/a.txt.save"));
@@ -137,7 +144,7 @@ TEST_F(RescueCopies, TheTemporaryDirectoryWhenTheOwnTakesNoneAndABeepWhenNoneDoe
   EXPECT_EQ(names("tmp"), std::vector<std::string>{});
 
   setenv("TMPDIR", dir.host("also-gone").c_str(), 1);
-  ASSERT_EQ(rescue_copy_start(0, dos.c_str(), "lost\r\n"), COPY_STARTED);
+  ASSERT_EQ(rescue_copy_start(0, dos.c_str(), "lost\r\n", as_they_are), COPY_STARTED);
   rescue_copy_wait(0);
   EXPECT_EQ(rescue_copy_result(0), COPY_FAILED);
   EXPECT_EQ(rescue_copy_result(0), COPY_PENDING) << "a result is given once";

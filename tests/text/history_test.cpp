@@ -207,6 +207,39 @@ TEST_F(History, ReplaceAllAlongALongLineIsOneStep) {
   }
 }
 
+// A replace-all that runs out of memory along a long line keeps the first
+// replacements, made at once; undoing them is one step too.
+TEST_F(History, ReplaceAllStoppedForMemoryAlongALongLineIsOneStep) {
+  std::string text = "top$|";
+  for (int i = 0; i < 40; ++i)
+    text += "the cat and the dog the cat and the dog the cat and the dog the cat and the dog +|";
+  text += "the end$|last";
+  build_text(0, text);
+  const unsigned long long budget = far_heap_budget();
+  const unsigned long long in_use = budget - far_heap_free();
+  // Room for ten more records: far fewer than the line would gain.
+  set_far_heap_budget(in_use + LINE_REC_RESERVE + 10 * sizeof(LineRec));
+  error_code = 0;
+  long count = 0;
+  history_begin(0, STEP_COMMAND);
+  EXPECT_EQ(replace_all("the", "a longer word", &count), 1);
+  history_end();
+  set_far_heap_budget(budget);
+  EXPECT_EQ(error_code, ERR_MEMORY);
+  EXPECT_GT(count, 0);
+  EXPECT_LT(count, 40 * 8 + 1);
+  const std::string after = render_text(*current_slot);
+  EXPECT_SLOT_OK(*current_slot);
+  EXPECT_EQ(history_undo_steps(0), 1);
+  ASSERT_EQ(history_undo(0), 0);
+  EXPECT_EQ(render_text(*current_slot), text);
+  EXPECT_SLOT_OK(*current_slot);
+  EXPECT_EQ(far_heap_budget() - far_heap_free(), in_use);
+  ASSERT_EQ(history_redo(0), 0);
+  EXPECT_EQ(render_text(*current_slot), after);
+  EXPECT_SLOT_OK(*current_slot);
+}
+
 TEST_F(History, TheLimitDropsTheOldestStepsFirst) {
   build_text(0, "abc$|def$|ghi");
   set_history_limit(2000);
