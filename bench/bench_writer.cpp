@@ -1,5 +1,5 @@
-// Saving a 20 MB Shift-JIS text (backup, write, sync) and printing it to
-// a file.
+// Saving a 20 MB Shift-JIS text (backup, write, sync), looking whether
+// its file changed since, and printing it to a file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include "sample_text.h"
 #include "files/writer.h"
 #include "system/dos_path.h"
+#include "system/file_stamp.h"
 #include "system/printer.h"
 
 namespace {
@@ -41,6 +42,28 @@ void BM_SaveTwentyMegabytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
 }
 BENCHMARK(BM_SaveTwentyMegabytes)->Unit(benchmark::kMillisecond);
+
+// The look before a save: a stamp old enough is trusted on size and time
+// (the ordinary save); one taken just after the file was written has the
+// file read again and hashed (a save right after another).
+void BM_CheckBeforeSavingTwentyMegabytes(benchmark::State& state) {
+  Loaded& l = loaded();
+  std::string out = l.dos("checked.txt");
+  if (save_text_file(loaded_first, loaded_count, out.c_str(), 8) != 0) {
+    state.SkipWithError("save failed");
+    return;
+  }
+  const bool racy = state.range(0) != 0;
+  for (auto _ : state) {
+    FileStamp stamp = saved_stamp;
+    if (!racy) stamp.taken_sec += 10;
+    if (file_changed_since(out.c_str(), &stamp) != 0) {
+      state.SkipWithError("seen as changed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_CheckBeforeSavingTwentyMegabytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One byte per call, as the printer device is written.
 void BM_PrintTwentyMegabytesToAFile(benchmark::State& state) {

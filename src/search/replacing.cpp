@@ -10,7 +10,6 @@
 #include "system/text_bytes.h"
 #include "text/cursor.h"
 #include "text/editing.h"
-#include "text/history.h"
 #include "text/line_layout.h"
 #include "text/typing.h"
 
@@ -20,17 +19,11 @@ constexpr unsigned char SPACE = 0x20;
 
 // --- Rolling a replacement back -------------------------------------------
 
-// A record's contents, kept while a replacement runs so that it can be
-// undone when it runs out of memory half-way.
-struct RecordCopy {
-  unsigned char text[ROW_WIDTH];
-  int16_t length, continued, padded;
-};
-
+// The records a replacement can change, kept while it runs so that it can
+// be undone when it runs out of memory half-way.
 struct RangeCopy {
-  std::vector<RecordCopy> records;  // from the match's record on
+  std::vector<LineRec> records;  // from the match's record on; their contents
   LineNo line_count;
-  LineRec* last;
   LineNo region_start_line, region_end_line;
   LineRec* region_start;
   LineRec* region_end;
@@ -55,18 +48,12 @@ void save_range(LineRec* first, LineRec* end) {
   c.region_start_index = c.region_end_index = -1;
   long k = 0;
   for (LineRec* x = first;; x = x->next, ++k) {
-    RecordCopy rc;
-    std::memcpy(rc.text, x->text, ROW_WIDTH);
-    rc.length = x->length;
-    rc.continued = x->continued;
-    rc.padded = x->padded;
-    c.records.push_back(rc);
+    c.records.push_back(*x);
     if (x == s->region_start) c.region_start_index = k;
     if (x == s->region_end) c.region_end_index = k;
     if (x == end) break;
   }
   c.line_count = s->line_count;
-  c.last = s->last;
   c.region_start_line = s->region_start_line;
   c.region_end_line = s->region_end_line;
   c.region_start = s->region_start;
@@ -97,36 +84,22 @@ bool restore_range(LineRec* first, LineRec* beyond) {
   LineRec* x = first;
   while (x->next != beyond) x = x->next;
   for (LineRec* n : fresh) {
-    n->prev = x;
-    n->next = beyond;
-    if (beyond) beyond->prev = n;
-    x->next = n;
-    history_linked(n, n);
+    splice_after(x, n);
     x = n;
   }
   x = first;
   for (long k = 1; k < want; ++k) x = x->next;
   // Records the replacement added go again.
-  while (x->next != beyond) {
-    LineRec* extra = x->next;
-    x->next = extra->next;
-    if (extra->next) extra->next->prev = x;
-    retire_line_rec(extra, x, extra->next);
-  }
+  while (x->next != beyond) unsplice_after(x);
   LineRec* end = x;
   x = first;
   for (long k = 0; k < want; ++k, x = x->next) {
-    const RecordCopy& rc = c.records[k];
-    history_change(x);
-    std::memcpy(x->text, rc.text, ROW_WIDTH);
-    x->length = rc.length;
-    x->continued = rc.continued;
-    x->padded = rc.padded;
+    put_record(x, &c.records[k]);
     if (k == c.region_start_index) s->region_start = x;
     if (k == c.region_end_index) s->region_end = x;
   }
+  if (!beyond) make_last(end);
   s->line_count = c.line_count;
-  s->last = beyond ? c.last : end;
   s->region_start_line = c.region_start_line;
   s->region_end_line = c.region_end_line;
   if (c.region_start_index < 0) s->region_start = c.region_start;
@@ -187,11 +160,7 @@ bool insert_replacement(const char* replacement, TextPos* at) {
         }
         link_after(x, n);
       }
-      history_change(x);
-      x->text[ROW_WIDTH - 1] = SPACE;
-      x->length = ROW_WIDTH - 1;
-      x->continued = 1;
-      x->padded = 1;
+      pad_record(x);
       x = x->next;
       line++;
       q = 1;
@@ -199,10 +168,7 @@ bool insert_replacement(const char* replacement, TextPos* at) {
     // Room for the whole character first, so that no push along the line
     // ever meets half of it.
     if (insert_byte(x, q, SPACE) != 0 || insert_byte(x, q, SPACE) != 0) return false;
-    history_change(x);
-    x->text[q - 1] = b[i];
-    x->text[q] = b[i + 1];
-    if (x->length < q + 1) x->length = static_cast<int16_t>(q + 1);
+    put_double(x, q, b[i], b[i + 1]);
     q += 2;
     i += 2;
   }
@@ -264,10 +230,11 @@ bool replace_in_record(TextPos match, int n, const char* replacement, int m) {
     }
   }
   if (o >= ROW_WIDTH) return false;
-  history_change(r);
-  std::memcpy(r->text + p - 1, out + p - 1, o - (p - 1));
-  if (o < len) std::memset(r->text + o, SPACE, len - o);
-  r->length = static_cast<int16_t>(o);
+  LineRec replaced = *r;
+  std::memcpy(replaced.text + p - 1, out + p - 1, o - (p - 1));
+  if (o < len) std::memset(replaced.text + o, SPACE, len - o);
+  replaced.length = static_cast<int16_t>(o);
+  put_record(r, &replaced);
   return true;
 }
 
@@ -498,11 +465,9 @@ int replace_along_line(const char* s, int n, const char* replacement, int m, Tex
     const Row& row = rows[k];
     if (k >= old_rows) {
       x = fresh[k - old_rows];
-      store_row(x, row);
-      link_after_at(prev, x, line);
-    } else if (!row_is(x, row)) {
-      history_change(x);
-      store_row(x, row);
+      link_row_after_at(prev, x, row, line);
+    } else {
+      put_row(x, row);
     }
     prev = x;
     x = x->next;

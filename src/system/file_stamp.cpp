@@ -15,7 +15,8 @@
 namespace {
 
 constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
-constexpr std::size_t BLOCK = 32;
+constexpr int LANES = 8;
+constexpr std::size_t BLOCK = 8 * LANES;
 
 inline uint64_t mix(uint64_t lane, uint64_t word) {
   lane ^= word;
@@ -24,7 +25,7 @@ inline uint64_t mix(uint64_t lane, uint64_t word) {
 }
 
 inline void add_block(ContentHash* h, const unsigned char* block) {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < LANES; ++i) {
     uint64_t word;
     std::memcpy(&word, block + 8 * i, 8);
     h->lanes[i] = mix(h->lanes[i], word);
@@ -91,7 +92,7 @@ bool hash_file(const std::string& host, const FileStamp* stamp, ContentHash* out
 }  // namespace
 
 void content_hash_start(ContentHash* h) {
-  for (int i = 0; i < 4; ++i) h->lanes[i] = MULTIPLIER * static_cast<uint64_t>(i + 1);
+  for (int i = 0; i < LANES; ++i) h->lanes[i] = MULTIPLIER * static_cast<uint64_t>(i + 1);
   h->pending_bytes = 0;
   h->length = 0;
 }
@@ -121,7 +122,7 @@ uint64_t content_hash_value(const ContentHash* h) {
   std::memset(end.pending + end.pending_bytes, 0, BLOCK - static_cast<std::size_t>(end.pending_bytes));
   add_block(&end, end.pending);
   uint64_t v = mix(end.length, end.lanes[0]);
-  for (int i = 1; i < 4; ++i) v = mix(v * MULTIPLIER, end.lanes[i]);
+  for (int i = 1; i < LANES; ++i) v = mix(v * MULTIPLIER, end.lanes[i]);
   return mix(v, v >> 17);
 }
 

@@ -10,10 +10,10 @@
 // A running hash of a file's bytes, the same however they are split into
 // parts.
 struct ContentHash {
-  uint64_t lanes[4];          // four independent chains, so that the
+  uint64_t lanes[8];          // independent chains, so that the
                               // multiplications overlap
-  unsigned char pending[32];  // bytes of a block not yet complete
-  int pending_bytes;          // 0 to 31
+  unsigned char pending[64];  // bytes of a block not yet complete
+  int pending_bytes;          // 0 to 63
   uint64_t length;            // bytes hashed
 };
 

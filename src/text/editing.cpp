@@ -577,6 +577,11 @@ void put_row(LineRec* r, const Row& row) {
   store_row(r, row);
 }
 
+void link_row_after_at(LineRec* r, LineRec* n, const Row& row, LineNo pos) {
+  store_row(n, row);
+  link_after_at(r, n, pos);
+}
+
 void put_record(LineRec* r, const LineRec* from) {
   history_change(r);
   std::memcpy(r->text, from->text, ROW_WIDTH);

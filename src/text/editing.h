@@ -72,6 +72,9 @@ void make_last(LineRec* r);
 // Stores a laid-out row (line_layout.h) in record r of the current text;
 // nothing changes when r holds it already.
 void put_row(LineRec* r, const Row& row);
+// A fresh record n (in no text) given the row and linked in after r at
+// position pos, as link_after_at does.
+void link_row_after_at(LineRec* r, LineRec* n, const Row& row, LineNo pos);
 // The bytes, length and flags of `from` into record r of the current text;
 // the links stay.
 void put_record(LineRec* r, const LineRec* from);

@@ -186,6 +186,7 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
     const char* what;
     void (*change)(const TempDir& d);
     bool asks;
+    bool save_fails = false;  // after yes: reported (a key), the text still modified
   } changes[] = {
       {"none", [](const TempDir&) {}, false},
       {"appended to", [](const TempDir& d) { d.write("f.txt", "f\r\nmore\r\n"); }, true},
@@ -206,6 +207,14 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
        },
        true},
       {"removed", [](const TempDir& d) { unlink(d.host("f.txt").c_str()); }, true},
+      // A name that cannot be looked at counts as changed; the save that
+      // yes asks for then fails as any save there would.
+      {"no longer to be examined (a loop of links)",
+       [](const TempDir& d) {
+         unlink(d.host("f.txt").c_str());
+         symlink("f.txt", d.host("f.txt").c_str());
+       },
+       true, true},
   };
   for (const Change& c : changes) {
     for (const Answer& a : ANSWERS) {
@@ -224,9 +233,13 @@ TEST_F(SaveGuard, EveryKindOfChangeAsks) {
         EXPECT_EQ(dir.read("f.txt"), "123f\r\n");
         continue;
       }
-      loop(F2 + "SY" + a.key + F5 + "E" + (a.yes ? "" : "N"));
+      const bool saved = a.yes && !c.save_fails;
+      loop(F2 + "SY" + a.key + (a.yes && c.save_fails ? "k" : "") + F5 + "E" + (saved ? "" : "N"));
       EXPECT_TRUE(some_snapshot_shows(18, 5, question_rows("f.txt", CHANGED_TAIL)));
-      EXPECT_EQ(dir.exists("f.txt") ? dir.read("f.txt") : "(none)", a.yes ? "123f\r\n" : changed);
+      EXPECT_EQ(dir.exists("f.txt") ? dir.read("f.txt") : "(none)", saved ? "123f\r\n" : changed);
+      if (a.yes && c.save_fails) {
+        EXPECT_TRUE(some_snapshot_shows(26, 13, {sj("ファイルがオープンできません")})) << "reported as ever";
+      }
     }
   }
 }

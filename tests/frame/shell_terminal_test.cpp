@@ -1,5 +1,6 @@
 // The shell command in a real terminal: the interpreter runs on the user's
-// own screen and leaving it brings the editor back, redrawn. Needs tmux.
+// own screen and leaving it brings the editor back, redrawn, and a file it
+// changed meanwhile is not written over unasked. Needs tmux.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -79,6 +80,39 @@ class ShellInTerminal : public ::testing::Test {
   }
   bool wait_for(const std::string& text, std::string* seen = nullptr) { return wait_for_all({text}, seen); }
 
+  // F2 S Y, up to the question whether to write over a.txt, changed since.
+  bool save_and_meet_the_question(std::string* seen) {
+    send("F2");
+    if (!wait_for("S/", seen)) return false;
+    send("s");
+    if (!wait_for("本当にセーブ", seen)) return false;
+    send("y");
+    return wait_for_all({"テキスト : a.txt", "外部で変", "上書きしますか"}, seen);
+  }
+
+  // The bytes of the file `name` of the directory.
+  std::string file(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Waits up to 30 seconds until the file holds `bytes`; what it holds.
+  std::string wait_for_file(const std::string& name, const std::string& bytes) const {
+    for (int i = 0; i < 300 && file(name) != bytes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return file(name);
+  }
+
+  // Once the editor shows a.txt: Q typed at its start, then F5 S opens the
+  // shell. False, with the screen in `seen`, when a step did not show.
+  bool type_and_open_the_shell(std::string* seen) {
+    if (!wait_for_all({"alpha two", "a.txt", "ｼｽﾃﾑ"}, seen)) return false;
+    send("Q");
+    if (!wait_for("Qalpha one", seen)) return false;
+    send("F5");
+    if (!wait_for("S/", seen)) return false;
+    send("s");
+    return wait_for("sh-prompt$", seen);
+  }
+
   std::unique_ptr<TempDir> temp_;
   std::string dir_, socket_;
   bool started_ = false;
@@ -111,13 +145,7 @@ TEST_F(ShellInTerminal, ShellRunsOnTheUsersScreenAndExitBringsTheEditorBack) {
 
 TEST_F(ShellInTerminal, AHangupReachesTheRunningShellAndTheTextIsKept) {
   std::string s;
-  ASSERT_TRUE(wait_for_all({"alpha two", "a.txt", "ｼｽﾃﾑ"}, &s)) << s;
-  send("Q");
-  ASSERT_TRUE(wait_for("Qalpha one", &s)) << s;
-  send("F5");
-  ASSERT_TRUE(wait_for("S/", &s)) << s;
-  send("s");
-  ASSERT_TRUE(wait_for("sh-prompt$", &s)) << s;
+  ASSERT_TRUE(type_and_open_the_shell(&s)) << s;
   int pid = 0;
   std::ifstream(dir_ + "/pid") >> pid;
   ASSERT_GT(pid, 0);
@@ -127,6 +155,79 @@ TEST_F(ShellInTerminal, AHangupReachesTheRunningShellAndTheTextIsKept) {
   std::ifstream in(dir_ + "/a.txt.save", std::ios::binary);
   std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(copy, "Qalpha one\r\nalpha two\r\n");
+}
+
+// A file the shell changed while the editor waited: the save asks before
+// it writes over it. N and ESC leave the file as the shell left it, the
+// text still modified; Y saves, the shell's version kept as the backup.
+TEST_F(ShellInTerminal, ASaveAfterTheShellAppendedToTheFileAsksFirst) {
+  const std::string appended = "alpha one\r\nalpha two\r\nshell appended\r\n";
+  auto question_gone = [&] {
+    for (int i = 0; i < 300; ++i) {
+      if (screen().find("外部で変") == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  std::string s;
+  ASSERT_TRUE(type_and_open_the_shell(&s)) << s;
+  send("-l 'printf \"shell appended\\r\\n\" >> a.txt'");
+  send("Enter");
+  send("exit Enter");
+  ASSERT_TRUE(wait_for_all({"Qalpha one", "ｼｽﾃﾑ"}, &s)) << s;
+  ASSERT_EQ(file("a.txt"), appended);
+
+  for (const char* answer : {"n", "Escape", "y"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(save_and_meet_the_question(&s)) << s;
+    send(answer);
+    ASSERT_TRUE(question_gone()) << screen();
+    if (std::string(answer) != "y") {
+      EXPECT_EQ(file("a.txt"), appended);
+      EXPECT_TRUE(wait_for("変更", &s)) << "the text is still marked modified\n" << s;
+    }
+  }
+  EXPECT_EQ(wait_for_file("a.txt", "Qalpha one\r\nalpha two\r\n"), "Qalpha one\r\nalpha two\r\n");
+  EXPECT_EQ(file("a.BAK"), appended) << "the shell's version is the backup";
+
+  // Saved: the exit asks nothing more.
+  send("F5");
+  ASSERT_TRUE(wait_for("E/", &s)) << s;
+  send("e");
+  ASSERT_TRUE(wait_for("editor-ended rc=0", &s)) << s;
+}
+
+// Two editors on one file: a second one, run from the first one's shell,
+// saves it; the first one's save then asks before it writes over that.
+TEST_F(ShellInTerminal, TheSecondEditorsSaveIsNotWrittenOverUnasked) {
+  std::string s;
+  ASSERT_TRUE(type_and_open_the_shell(&s)) << s;
+  send("-l \"'" + std::string(std::getenv("SEKIRA_BIN")) + "' -s a.txt\"");
+  send("Enter");
+  ASSERT_TRUE(wait_for_all({"alpha two", "ｼｽﾃﾑ"}, &s)) << s;
+  send("Z");
+  ASSERT_TRUE(wait_for("Zalpha one", &s)) << s;
+  send("F2");
+  ASSERT_TRUE(wait_for("S/", &s)) << s;
+  send("s");
+  ASSERT_TRUE(wait_for("本当にセーブ", &s)) << s;
+  send("y");
+  ASSERT_EQ(wait_for_file("a.txt", "Zalpha one\r\nalpha two\r\n"), "Zalpha one\r\nalpha two\r\n");
+  send("F5");
+  ASSERT_TRUE(wait_for("E/", &s)) << s;
+  send("e");
+  ASSERT_TRUE(wait_for("sh-prompt$", &s)) << s;
+  send("exit Enter");
+  ASSERT_TRUE(wait_for_all({"Qalpha one", "ｼｽﾃﾑ"}, &s)) << s;
+
+  ASSERT_TRUE(save_and_meet_the_question(&s)) << s;
+  send("y");
+  EXPECT_EQ(wait_for_file("a.txt", "Qalpha one\r\nalpha two\r\n"), "Qalpha one\r\nalpha two\r\n");
+  EXPECT_EQ(file("a.BAK"), "Zalpha one\r\nalpha two\r\n") << "the second editor's save is the backup";
+  send("F5");
+  ASSERT_TRUE(wait_for("E/", &s)) << s;
+  send("e");
+  ASSERT_TRUE(wait_for("editor-ended rc=0", &s)) << s;
 }
 
 }  // namespace
