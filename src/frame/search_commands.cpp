@@ -39,7 +39,9 @@ constexpr NoticePlace NOT_FOUND_PLACE = {27, 10, 26, 2};
 // For a count of COUNT_DIGITS digits.
 constexpr NoticePlace COUNT_PLACE = {24, 10, 32, 2};
 
-bool open_window(int x, int y, int width, int height) { return popup_open_framed(x, y, width, height, settings.wincolor) == 0; }
+bool open_window(int x, int y, int width, int height) {
+  return popup_open_framed(x, y, width, height, settings.wincolor) == 0;
+}
 
 // Asks for one string; false when it is empty (ESC, or no window).
 bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer) {

@@ -7,8 +7,8 @@
 #include "text/text_store.h"
 
 // Where the last successful find_text found its match.
-extern int16_t found_column;   // 1-based
-extern LineNo found_line;      // the record's number
+extern int16_t found_column;  // 1-based
+extern LineNo found_line;     // the record's number
 extern LineRec* found_record;
 
 // A place in the current text: a record, its number and a 1-based column

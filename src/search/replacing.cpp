@@ -286,7 +286,8 @@ unsigned long long records_to_spare() {
 std::size_t rest_with_first(LineScratch* scratch, long k) {
   const std::vector<std::size_t>& starts = scratch->row_starts;
   const std::size_t end = scratch->replacement_ends[k - 1];
-  const auto row = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), end - 1) - starts.begin()) - 1;
+  const auto row =
+      static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), end - 1) - starts.begin()) - 1;
   std::string& trial = scratch->trial;
   trial.assign(scratch->replaced, starts[row], end - starts[row]);
   trial.append(scratch->bytes, scratch->match_ends[k - 1]);
@@ -332,7 +333,8 @@ int replace_along_line(const char* s, int n, const char* replacement, int m, Tex
   }
   if (old_rows < LONG_LINE_ROWS || (last->next && !ends_with_cr(last))) return ALONG_DECLINED;
   const LineNo last_line = match.line + old_rows - 1;
-  if (t->region_start_line != 0 && t->region_end_line >= match.line && t->region_start_line <= last_line) return ALONG_DECLINED;
+  if (t->region_start_line != 0 && t->region_end_line >= match.line && t->region_start_line <= last_line)
+    return ALONG_DECLINED;
 
   // The line from the match's record as a file holds it, and where the
   // match begins in that.

@@ -14,10 +14,10 @@
 #include "text/cursor.h"
 #include "text/text_store.h"
 
-inline const std::string EI = "<8966>";     // 映: its second byte is 'f'
-inline const std::string LA = "<829F>";     // ぁ: its second byte is a lead byte
-inline const std::string KAN = "<8ABF>";    // 漢
-inline const std::string JI = "<8E9A>";     // 字: its second byte is a lead byte
+inline const std::string EI = "<8966>";   // 映: its second byte is 'f'
+inline const std::string LA = "<829F>";   // ぁ: its second byte is a lead byte
+inline const std::string KAN = "<8ABF>";  // 漢
+inline const std::string JI = "<8E9A>";   // 字: its second byte is a lead byte
 inline const std::string ei = "\x89\x66";
 inline const std::string la = "\x82\x9F";
 inline const std::string kan = "\x8A\xBF";
@@ -44,7 +44,9 @@ struct Place {
   bool operator==(const Place&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const Place& p) { return os << "line " << p.line << " column " << p.column; }
+inline std::ostream& operator<<(std::ostream& os, const Place& p) {
+  return os << "line " << p.line << " column " << p.column;
+}
 
 // The search steps one candidate at a time: every character start from the
 // place on, each compared byte by byte.
