@@ -49,7 +49,7 @@ BENCHMARK(BM_SaveTwentyMegabytes)->Unit(benchmark::kMillisecond);
 void BM_CheckBeforeSavingTwentyMegabytes(benchmark::State& state) {
   Loaded& l = loaded();
   std::string out = l.dos("checked.txt");
-  if (save_text_file(loaded_first, loaded_count, out.c_str(), 8) != 0) {
+  if (save_text_file(loaded_first, loaded_count, out.c_str(), 8, SHIFT_JIS_FORM) != 0) {
     state.SkipWithError("save failed");
     return;
   }
