@@ -198,6 +198,41 @@ TEST_F(TerminalInTmux, NoAtTheExitRemovesTheCopyAndTheUsersOwnCopyStays) {
   EXPECT_EQ(slurp(dir / "a.txt"), "text\r\n");
 }
 
+// During unbroken typing the copy comes all the same, at the latest after
+// fifteen pauses' time (copywait = 1: 15 seconds); copywait = 0 writes none.
+TEST_F(TerminalInTmux, UnbrokenTypingIsCopiedAndCopywaitZeroWritesNone) {
+  for (const char* wait : {"1", "0"}) {
+    SCOPED_TRACE(std::string("copywait = ") + wait);
+    fs::path work = dir / (std::string("wait") + wait);
+    fs::create_directory(work);
+    std::ofstream(work / "a.txt", std::ios::binary) << "text\r\n";
+    std::ofstream(work / "SEKIRA.CFG", std::ios::binary) << "copywait = " << wait << ";\r\n";
+    target = std::string("wait") + wait;
+    run(tmux + "new-session -d -s " + target + " -x 80 -y 25 " +
+        shell_quoted("sh -c " + shell_quoted(editor_script(work, work, binary, "a.txt"))));
+    ASSERT_TRUE(wait_for_all({"text", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+    // A key every fifth of a second, well inside the pause, for up to 25
+    // seconds (a few without copies).
+    const int most = std::string(wait) == "1" ? 125 : 15;
+    for (int typed = 0; typed < most && !fs::exists(work / "a.txt.save"); ++typed) {
+      keys("a");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (std::string(wait) == "1") {
+      ASSERT_TRUE(fs::exists(work / "a.txt.save")) << "no copy while the keys kept coming";
+      std::string copy = slurp(work / "a.txt.save");
+      EXPECT_EQ(copy.substr(copy.size() - 6), "text\r\n");
+      EXPECT_EQ(copy.find_first_not_of('a'), copy.size() - 6) << copy;
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      EXPECT_FALSE(fs::exists(work / "a.txt.save")) << "a pause, and still no copy";
+    }
+    int pid = pid_in(work);
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 300 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 // The other signals that end a program without a fault of its own are
 // taken as SIGTERM is: the text kept, the hold file gone, the terminal
 // given back, the signal's own status.
