@@ -432,3 +432,54 @@ TEST_F(TerminalInTmux, StartedWithoutAFileTheUserChoosesOneEditsAndSavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text pasted into the terminal (tmux's bracketed paste) in indent mode: the
+// pasted lines keep their own indentation, a tab stays a tab, a character
+// without a Shift-JIS form is left out; the file is saved byte for byte and
+// one undo takes the whole paste back. After the editor the shell's pastes
+// come unbracketed again.
+TEST_F(TerminalInTmux, PastedIndentedLinesAreSavedAsPastedAndUndoneInOneStep) {
+  std::ofstream(dir / "a.txt", std::ios::binary) << "    head\r\n    tail\r\n";
+  std::string script = "cd " + shell_quoted(dir.string()) + " && HOME=" + shell_quoted(dir.string()) + " SEKIRA=" +
+                       shell_quoted(dir.string()) + " " + shell_quoted(binary) +
+                       " -s a.txt; echo END-RC=$?; stty -echo; cat -v";
+  run(tmux + "new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
+  ASSERT_TRUE(wait_for_all({"    head", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+  keys("End");
+  // 漢 and an emoji (none in Shift-JIS), a tab, lines indented by 4 and 8
+  const std::string pasted = "\n    one \xe6\xbc\xa2\xf0\x9f\x98\x80\n        two\n\tthree";
+  run(tmux + "set-buffer -b p -- " + shell_quoted(pasted));
+  run(tmux + "paste-buffer -p -b p -t t");
+  ASSERT_TRUE(wait_for("three")) << screen();
+  keys("F2");
+  ASSERT_TRUE(wait_for("S/")) << screen();
+  keys("s");
+  ASSERT_TRUE(wait_for("Y/")) << screen();
+  keys("y");
+  const std::string saved = "    head\r\n    one \x8a\xbf\r\n        two\r\n\tthree\r\n    tail\r\n";
+  EXPECT_EQ(wait_for_file(dir / "a.txt", saved), saved);
+  // F7 once: the text as it was loaded, saved again byte for byte.
+  keys("F7");
+  for (int i = 0; i < 300 && screen().find("three") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  keys("F2");
+  ASSERT_TRUE(wait_for("S/")) << screen();
+  keys("s");
+  ASSERT_TRUE(wait_for("Y/")) << screen();
+  keys("y");
+  EXPECT_EQ(wait_for_file(dir / "a.txt", "    head\r\n    tail\r\n"), "    head\r\n    tail\r\n");
+  keys("F5");
+  ASSERT_TRUE(wait_for("E/")) << screen();
+  keys("e");
+  ASSERT_TRUE(wait_for("END-RC=0")) << screen();
+  // The shell's cat sees a paste as plain text.
+  run(tmux + "set-buffer -b q -- 'after-the-editor'");
+  run(tmux + "paste-buffer -p -b q -t t");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("after-the-editor")) << screen();
+  EXPECT_EQ(screen().find("[200~"), std::string::npos) << "bracketed paste still on:\n" << screen();
+}
+
+}  // namespace
