@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/loaded_text.h"
 #include "files/loader.h"
 #include "sample_text.h"
 #include "system/dos_path.h"
@@ -28,15 +29,6 @@ struct TextFile {
   }
   ~TextFile() { unlink(host.c_str()); }
 };
-
-void free_loaded() {
-  for (LineRec* r = loaded_first; r;) {
-    LineRec* next = r->next;
-    free_line_rec(r);
-    r = next;
-  }
-  loaded_first = loaded_last = nullptr;
-}
 
 // The process's resident memory in bytes.
 double resident_bytes() {
@@ -62,7 +54,7 @@ void BM_LoadTwentyMegabytes(benchmark::State& state) {
     heap_bytes = after - before;
     state.counters["records"] = static_cast<double>(loaded_count);
     state.PauseTiming();
-    free_loaded();
+    release_loaded_chain();
     state.ResumeTiming();
   }
   struct rusage ru;
@@ -87,7 +79,7 @@ void BM_LoadTwentyMegabytesIntoWarmMemory(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    free_loaded();
+    release_loaded_chain();
     state.ResumeTiming();
   }
   free_line_rec(keep);

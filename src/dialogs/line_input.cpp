@@ -132,7 +132,8 @@ void delete_at_cursor(Field& f) {
 
 int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
   if (popup_open_framed(x, y, w, 1, attr) != 0) return -1;
-  Field f{x, y, buffer, w, c, 0, 0, 0};
+  // The field where the window went, on a taller screen lower down.
+  Field f{x, view_current()->top, buffer, w, c, 0, 0, 0};
   f.used = static_cast<int>(strnlen(buffer, c));
   f.cursor = f.used < c ? f.used : c - 1;
   f.scroll = f.used < w ? 0 : f.used + 1 - w;

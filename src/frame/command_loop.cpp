@@ -12,6 +12,7 @@
 #include "frame/rescue.h"
 #include "frame/save_questions.h"
 #include "frame/search_commands.h"
+#include "frame/window_commands.h"
 #include "keyboard/key_input.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -130,7 +131,22 @@ void draw_status_marks() {
 
 int window_row_of_cursor() {
   const TextSlot* s = current_slot;
-  return (s->cursor_line - s->top_line) + window_height * current_text * split_display + 1;
+  return (s->cursor_line - s->top_line) + window_first_row(current_text) + 1;
+}
+
+// What changes between commands: the position, the marks, the current
+// text's rows, and the cursor in it.
+void show_current_window() {
+  status_position(current_text);
+  draw_status_marks();
+  draw_text_window(current_text);
+  const TextSlot* s = current_slot;
+  cursor_goto(s->cursor_column - s->left_column, window_row_of_cursor());
+}
+
+void follow_screen_rows() {
+  take_screen_rows();
+  show_current_window();
 }
 
 // Offers each modified text for saving before the editor ends. A save the
@@ -248,7 +264,7 @@ void command_loop() {
   }
   current_text = 0;
   current_slot = &slots[0];
-  window_height = static_cast<int16_t>(24 / text_count);
+  take_window_height();
   for (int i = 0; i < text_count; ++i) {
     draw_status_line(i);
     draw_text_window(i);
@@ -257,13 +273,13 @@ void command_loop() {
   if (text_count == 2 && same_host_file(slots[0].path, slots[1].path)) show_open_twice_notice();
   quit_flag = 0;
   for (;;) {
-    status_position(current_text);
-    draw_status_marks();
-    draw_text_window(current_text);
-    const TextSlot* s = current_slot;
-    cursor_goto(s->cursor_column - s->left_column, window_row_of_cursor());
+    take_screen_rows();
+    show_current_window();
     cursor_show();
+    // A resize while the key is awaited is followed at once.
+    set_screen_rows_handler(follow_screen_rows);
     int byte = read_key();
+    set_screen_rows_handler(nullptr);
     cursor_hide();
     // No more keys: the host has closed the input.
     if (byte < 0) return;

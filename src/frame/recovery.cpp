@@ -12,6 +12,7 @@
 #include "screen/popup.h"
 #include "screen/text_output.h"
 #include "system/dos_path.h"
+#include "system/file_stamp.h"
 #include "system/rescue_copies.h"
 #include "system/sjis_text.h"
 #include "text/text_store.h"

@@ -83,7 +83,7 @@ void bring_match_into_view() {
 // The question beside the highlighted match, answered with ask_yes_no:
 // 1 yes, 0 no, -1 ESC (also when no window can be opened).
 int ask_at_match(const char* question, int x, int width) {
-  bool below = match_screen_row() < QUESTION_SPLIT_ROW;
+  bool below = match_screen_row() < QUESTION_SPLIT_ROW + dialog_row_shift();
   if (!open_window(x, below ? 16 : 3, width, 1)) return -1;
   put_string(sjis_text(question));
   beep();

@@ -26,6 +26,7 @@
 #include "system/host_options.h"
 #include "system/sjis_text.h"
 #include "system/std_output.h"
+#include "system/video.h"
 #include "text/history.h"
 #include "text/text_store.h"
 
@@ -154,6 +155,8 @@ int sekira_main(int argc, char** argv) {
 
   // screen steps: screen set-up with the editor's function keys, the
   // key-label line, split display on, the title window when `title` is on.
+  // As many rows as the host offers, from the first frame on.
+  set_screen_rows(frontend_screen_rows());
   if (screen_setup() != 0) {
     shutdown();
     return fail_with(MSG_NO_MEMORY);

@@ -3,8 +3,11 @@
 #include "frame/errors.h"
 #include "frame/file_commands.h"
 #include "frame/save_questions.h"
+#include "config/settings.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
+#include "system/frontend.h"
+#include "system/video.h"
 #include "text/text_store.h"
 
 void draw_all_texts() {
@@ -14,13 +17,33 @@ void draw_all_texts() {
   }
 }
 
-void fit_current_window() {
-  TextSlot* s = current_slot;
-  if (s->cursor_line < s->top_line + window_height - 1) return;
-  s->top_line = s->cursor_line - window_height + 2;
+void fit_window(int i) {
+  TextSlot* s = &slots[i];
+  const int height = window_rows(i);
+  if (s->cursor_line < s->top_line + height - 1) return;
+  s->top_line = s->cursor_line - height + 2;
   LineRec* r = s->current;
-  for (int k = 0; k < window_height - 2; ++k) r = r->prev;
+  for (int k = 0; k < height - 2; ++k) r = r->prev;
   s->top_record = r;
+}
+
+void fit_current_window() { fit_window(current_text); }
+
+void take_screen_rows() {
+  const int before = screen_rows();
+  const int rows = frontend_screen_rows();
+  if (rows == before) return;
+  // Memory short: the screen as it was, if even that can be had again.
+  if (screen_take_rows(rows) != 0 && screen_take_rows(before) != 0) return;
+  draw_editor_key_labels(static_cast<uint16_t>(settings.barcolor));
+  take_window_height();
+  const bool both = split_display && text_count == 2;
+  for (int i = 0; i < text_count; ++i) {
+    if (!both && i != current_text) continue;
+    fit_window(i);
+    draw_status_line(i);
+    draw_text_window(i);
+  }
 }
 
 void window_switch() {
@@ -30,6 +53,7 @@ void window_switch() {
   }
   current_text = 1 - current_text;
   current_slot = &slots[current_text];
+  take_window_height();
   fit_current_window();
   draw_status_line(current_text);
 }
@@ -44,7 +68,7 @@ int window_open() {
   current_text = 1;
   current_slot = &slots[1];
   text_count = 2;
-  if (split_display) window_height = 12;
+  take_window_height();
   draw_status_line(1);
   return 0;
 }
@@ -70,7 +94,7 @@ void window_close() {
   current_text = 0;
   current_slot = &slots[0];
   text_count = 1;
-  if (split_display) window_height = 24;
+  take_window_height();
   draw_status_line(0);
 }
 
@@ -81,12 +105,12 @@ void split_display_command() {
   }
   if (split_display) {
     split_display = 0;
-    window_height = 24;
+    take_window_height();
     draw_status_line(current_text);
     return;
   }
   split_display = 1;
-  window_height = 24 / text_count;
+  take_window_height();
   draw_all_texts();
   fit_current_window();
 }

@@ -17,14 +17,15 @@ namespace {
 
 // Saved rectangles may reach past the screen (the main window's begins one
 // cell before it); such cells are saved as 0 and never written back.
-constexpr int SCREEN_BYTES = SCREEN_CELLS * 2;
-bool on_screen(int offset) { return offset >= 0 && offset < SCREEN_BYTES; }
+bool on_screen(int offset) { return offset >= 0 && offset < screen_rows() * ROW_BYTES; }
 
 void set_top() {
   PopupStack& st = popup_stack;
   st.top = st.count > 0 ? &st.entries[st.count - 1] : nullptr;
 }
 
+// The main window, opened at setup, and every pop-up, placed as on the
+// 25-row screen and moved down by dialog_row_shift().
 int popup_open(int kind, int x, int y, int width, int height, uint16_t attr) {
   PopupStack& st = popup_stack;
   if (st.count >= POPUP_LIMIT || !st.base_view) return -1;
@@ -100,8 +101,8 @@ int screen_setup() {
   PopupStack& st = popup_stack;
   st.count = 0;
   set_top();
-  st.base_view = view_create(0, 0, SCREEN_COLUMNS, SCREEN_ROWS, default_attr());
-  if (st.base_view && popup_open_plain(0, 0, SCREEN_COLUMNS, SCREEN_ROWS - 1, default_attr()) == 0) return 0;
+  st.base_view = view_create(0, 0, SCREEN_COLUMNS, static_cast<int16_t>(screen_rows()), default_attr());
+  if (st.base_view && popup_open(POPUP_PLAIN, 0, 0, SCREEN_COLUMNS, screen_rows() - 1, default_attr()) == 0) return 0;
   if (st.base_view) view_free(st.base_view);
   st.base_view = nullptr;
   view_select(nullptr);
@@ -129,12 +130,28 @@ void screen_restore() {
   frontend_leave_screen();
 }
 
+int dialog_row_shift() { return screen_rows() - SCREEN_ROWS; }
+
 int popup_open_framed(int x, int y, int width, int height, uint16_t attr) {
-  return popup_open(POPUP_FRAMED, x, y, width, height, attr);
+  return popup_open(POPUP_FRAMED, x, y + dialog_row_shift(), width, height, attr);
 }
 
 int popup_open_plain(int x, int y, int width, int height, uint16_t attr) {
-  return popup_open(POPUP_PLAIN, x, y, width, height, attr);
+  return popup_open(POPUP_PLAIN, x, y + dialog_row_shift(), width, height, attr);
+}
+
+int screen_take_rows(int rows) {
+  PopupStack& st = popup_stack;
+  if (!st.base_view || st.count != 1) return -1;
+  popup_close_plain();
+  set_screen_rows(rows);
+  st.base_view->height = static_cast<int16_t>(screen_rows());
+  view_select(st.base_view);
+  view_set_attr(default_attr());
+  view_clear(0, 0, SCREEN_COLUMNS, SCREEN_ROWS_MAX);
+  if (popup_open(POPUP_PLAIN, 0, 0, SCREEN_COLUMNS, screen_rows() - 1, default_attr()) == 0) return 0;
+  view_select(nullptr);
+  return -1;
 }
 
 void popup_close_framed() { popup_close(POPUP_FRAMED); }

@@ -34,8 +34,18 @@ extern PopupStack popup_stack;
 int screen_setup();
 void screen_restore();
 
-// Interior at screen column x, row y, width x height; its view becomes
-// current with the attribute given. -1 with nothing changed when 32
+// A screen taller than 25 rows keeps the dialogs' 25-row layout on its
+// bottom rows, so that each stays where it was relative to the key-label
+// line and to the others: every pop-up goes this many rows further down.
+int dialog_row_shift();
+// The screen laid out for `rows` rows (clamped, see set_screen_rows): the
+// main window fills all above the key-label line, every cell blank. Only
+// with no pop-up open; -1 otherwise, or when memory is short (the screen
+// then has no main window, as when screen_setup fails).
+int screen_take_rows(int rows);
+
+// Interior at screen column x, row y (on the 25-row layout), width x
+// height; its view becomes current with the attribute given. -1 with nothing changed when 32
 // windows are open or memory is short.
 int popup_open_framed(int x, int y, int width, int height, uint16_t attr);
 int popup_open_plain(int x, int y, int width, int height, uint16_t attr);

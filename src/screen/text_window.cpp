@@ -55,7 +55,7 @@ struct DrawnRow {
   uint64_t stamp;
   unsigned char text[ROW_WIDTH];
 };
-DrawnRow drawn[SCREEN_ROWS];
+DrawnRow drawn[SCREEN_ROWS_MAX];
 
 bool still_shows(const DrawnRow& d, int row, uint16_t attr) {
   return d.valid && d.stamp == vram_row_stamp(row) && d.attr == attr;
@@ -96,7 +96,7 @@ void blank_row(int row, uint16_t attr) {
 
 }  // namespace
 
-int status_row(int i) { return split_display ? i * window_height : 0; }
+int status_row(int i) { return window_first_row(i); }
 int first_text_row(int i) { return status_row(i) + 1; }
 
 void draw_text_window(int i) {
@@ -105,7 +105,7 @@ void draw_text_window(int i) {
   uint16_t reversed = static_cast<uint16_t>(attr + ATTR_REVERSE);
   uint16_t line_end = static_cast<uint8_t>(settings.crchar);
   int first = first_text_row(i);
-  int end = std::min(first + window_height - 1, SCREEN_ROWS);
+  int end = std::min(first + window_rows(i) - 1, screen_rows() - 1);
   const LineRec* r = s.top_record;
   LineNo n = s.top_line;
   for (int row = first; row < end && r; ++row) {
@@ -223,11 +223,11 @@ void draw_key_labels(const char* const labels[10], uint16_t attr) {
   view_select(popup_stack.base_view);
   view_set_attr(attr);
   for (int k = 0; k < 5; ++k) {
-    view_locate(4 + 7 * k, SCREEN_ROWS - 1);
+    view_locate(4 + 7 * k, screen_rows() - 1);
     put_field(sjis_text(labels[k]), 0, 6);
   }
   for (int k = 0; k < 5; ++k) {
-    view_locate(42 + 7 * k, SCREEN_ROWS - 1);
+    view_locate(42 + 7 * k, screen_rows() - 1);
     put_field(sjis_text(labels[5 + k]), 0, 6);
   }
   view_set_attr(default_attr());

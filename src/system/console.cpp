@@ -39,7 +39,7 @@ void advance(int cells) {
   state.column += cells;
   if (state.column >= SCREEN_COLUMNS) {
     state.column = 0;
-    if (state.row < SCREEN_ROWS - 1) ++state.row;
+    if (state.row < screen_rows() - 1) ++state.row;
   }
 }
 
@@ -64,7 +64,7 @@ void text_byte(unsigned char b) {
     case 0x07: ++state.bells; return;
     case 0x08: if (state.column > 0) --state.column; return;
     case 0x0D: state.column = 0; return;
-    case 0x0A: if (state.row < SCREEN_ROWS - 1) ++state.row; return;
+    case 0x0A: if (state.row < screen_rows() - 1) ++state.row; return;
     default: break;
   }
   put_cell(b);
@@ -96,7 +96,7 @@ void run_csi(char final) {
       int row = number_at(params, i, 1);
       if (i < params.size() && params[i] == ';') ++i;
       int col = number_at(params, i, 1);
-      state.row = clamp(row - 1, 0, SCREEN_ROWS - 1);
+      state.row = clamp(row - 1, 0, screen_rows() - 1);
       state.column = clamp(col - 1, 0, SCREEN_COLUMNS - 1);
       break;
     }
@@ -110,7 +110,7 @@ void run_csi(char final) {
       break;
     case 'J':
       if (number_at(params, i, 0) == 2) {
-        clear_cells(0, SCREEN_CELLS * 2);
+        clear_cells(0, screen_rows() * ROW_BYTES);
         state.row = state.column = 0;
       }
       break;

@@ -10,6 +10,7 @@
 #include "system/host_options.h"
 #include "system/std_output.h"
 #include "system/terminal.h"
+#include "system/video.h"
 
 namespace {
 
@@ -108,6 +109,13 @@ long long frontend_clock_ms() {
 void frontend_wait_point() {
   if (!headless && owns_screen) terminal_flush_frame();
 }
+
+int frontend_screen_rows() {
+  if (headless || !started) return clamp_screen_rows(host_options.rows);
+  return clamp_screen_rows(terminal_rows());
+}
+
+void set_screen_rows_handler(ScreenRowsHandler handler) { terminal_set_rows_handler(handler); }
 
 void frontend_beep() {
   if (!headless) terminal_beep();

@@ -75,6 +75,16 @@ void frontend_wait_point();
 // The bell (nothing headless).
 void frontend_beep();
 
+// The rows the host offers the screen: headless, --rows (25 unless given);
+// the terminal's height, clamped to 25 to SCREEN_ROWS_MAX (a smaller
+// terminal shows the too-small notice instead of the screen).
+int frontend_screen_rows();
+// Run when a key is awaited and the rows offered are no longer the rows in
+// force (the terminal was resized), before the frame is drawn: it may lay
+// the screen out anew. Null: none, the frame shows the screen as it is.
+using ScreenRowsHandler = void (*)();
+void set_screen_rows_handler(ScreenRowsHandler handler);
+
 using KeysExhaustedHandler = void (*)();
 void set_keys_exhausted_handler(KeysExhaustedHandler handler);
 // Called by the headless front end when the last key has been read.

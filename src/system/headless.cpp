@@ -162,9 +162,10 @@ int parse_key_notation(const std::string& text, std::vector<KeyEvent>& events, s
 
 std::string text_frame() {
   std::string out;
-  out.reserve(SCREEN_CELLS * 3 + SCREEN_ROWS);
+  const int rows = screen_rows();
+  out.reserve(static_cast<std::size_t>(rows) * (SCREEN_COLUMNS * 3 + 1));
   ShownCell cells[SCREEN_COLUMNS];
-  for (int row = 0; row < SCREEN_ROWS; ++row) {
+  for (int row = 0; row < rows; ++row) {
     layout_row(row, cells, true);
     for (const ShownCell& c : cells)
       if (c.width) append_utf8(out, c.glyph);
@@ -173,13 +174,16 @@ std::string text_frame() {
   return out;
 }
 
+std::size_t vram_frame_bytes() { return static_cast<std::size_t>(screen_rows()) * SCREEN_COLUMNS * 3; }
+
 std::string vram_frame() {
-  std::string out(VRAM_FRAME_BYTES, '\0');
-  for (int i = 0; i < SCREEN_CELLS; ++i) {
+  const int cells = screen_rows() * SCREEN_COLUMNS;
+  std::string out(vram_frame_bytes(), '\0');
+  for (int i = 0; i < cells; ++i) {
     uint16_t ch = vram_char(i * 2);
     out[static_cast<std::size_t>(i) * 2] = static_cast<char>(ch & 0xFF);
     out[static_cast<std::size_t>(i) * 2 + 1] = static_cast<char>(ch >> 8);
-    out[static_cast<std::size_t>(SCREEN_CELLS) * 2 + static_cast<std::size_t>(i)] =
+    out[static_cast<std::size_t>(cells) * 2 + static_cast<std::size_t>(i)] =
         static_cast<char>(vram_attr(i * 2) & 0xFF);
   }
   return out;

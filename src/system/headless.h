@@ -13,12 +13,13 @@
 // otherwise -1 and a one-line message in `error`.
 int parse_key_notation(const std::string& text, std::vector<KeyEvent>& events, std::string& error);
 
-// The screen as a text frame: 25 lines of the 80 cells in UTF-8, each
-// ended by LF.
+// The screen as a text frame: a line of the 80 cells in UTF-8 for each of
+// its rows (25 unless --rows gives more), each ended by LF.
 std::string text_frame();
-// The screen as a binary frame: the 2000 character cells (row-major,
-// little-endian), then the 2000 attribute bytes.
+// The screen as a binary frame: the character cells (row-major,
+// little-endian), then the attribute bytes; 6000 bytes for 25 rows.
 constexpr std::size_t VRAM_FRAME_BYTES = 6000;
+std::size_t vram_frame_bytes();
 std::string vram_frame();
 
 // Reads and parses the keys file; opens (and empties) the dump files.

@@ -7,6 +7,7 @@
 #include "system/dos_path.h"
 #include "system/far_heap.h"
 #include "system/locale_text.h"
+#include "system/video.h"
 
 HostOptions host_options;
 
@@ -37,6 +38,7 @@ const char* const usage_en =
     "  --screen=FILE  write text screen dumps to FILE (headless)\n"
     "  --vram=FILE    write binary screen dumps to FILE (headless)\n"
     "  --copy-keys=N  headless: keep the copies of modified texts as after a pause, every N keys\n"
+    "  --rows=N       headless: a screen of N rows (25 to 100) instead of 25\n"
     "  --heap=BYTES   size of the far heap\n"
     "  --drive=L:DIR  map drive letter L to the host directory DIR (A: is / by default)\n"
     "  --printer=PATH append printer output to PATH; --printer=|COMMAND pipes it\n"
@@ -56,6 +58,7 @@ const char* const usage_ja =
     "  --screen=FILE  画面のテキストダンプを FILE に書く (画面なし実行時)\n"
     "  --vram=FILE    画面のバイナリダンプを FILE に書く (画面なし実行時)\n"
     "  --copy-keys=N  画面なし実行時、N キーごとに修正中のテキストの控えを書く\n"
+    "  --rows=N       画面なし実行時、画面を 25 行でなく N 行 (25 から 100) にする\n"
     "  --heap=BYTES   ファーヒープの大きさ\n"
     "  --drive=L:DIR  ドライブ L をホストのディレクトリ DIR に割り当てる (A: は既定で /)\n"
     "  --printer=PATH プリンタ出力を PATH に追加する; --printer=|COMMAND でコマンドに渡す\n"
@@ -107,7 +110,7 @@ int take_option(const std::string& word) {
                         : name == "vram"   ? &host_options.vram_file
                         : name == "printer" ? &host_options.printer
                                             : nullptr;
-  if (target || name == "heap" || name == "drive" || name == "copy-keys") {
+  if (target || name == "heap" || name == "drive" || name == "copy-keys" || name == "rows") {
     if (!has_value || (value.empty() && name != "printer")) {
       error_line("option --" + name + " needs a value (--" + name + "=...)");
       return 1;
@@ -135,6 +138,16 @@ int take_option(const std::string& word) {
       return 1;
     }
     host_options.copy_keys = static_cast<unsigned long>(keys);
+    return -1;
+  }
+  if (name == "rows") {
+    unsigned long long rows;
+    if (value.find_first_not_of("0123456789") != std::string::npos || !parse_bytes(value, rows) ||
+        rows < SCREEN_ROWS || rows > SCREEN_ROWS_MAX) {
+      error_line("--rows needs a number of rows from 25 to 100, not '" + value + "'");
+      return 1;
+    }
+    host_options.rows = static_cast<int>(rows);
     return -1;
   }
   if (name == "drive") {

@@ -13,6 +13,7 @@ struct HostOptions {
   unsigned long long heap = 0;  // --heap=BYTES
   bool heap_given = false;      // else the default budget
   std::vector<std::pair<char, std::string>> drives;  // --drive=L:DIR
+  int rows = 25;                // --rows=N: headless, the screen's rows
   unsigned long copy_keys = 0;  // --copy-keys=N: headless, a pause after every N keys
 };
 

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "system/dos_path.h"
 #include "system/rescue_file.h"
 
 namespace {
@@ -93,10 +95,6 @@ bool same_file(const std::string& path, const Identity& id) {
          st.st_ctim.tv_sec == id.changed.tv_sec && st.st_ctim.tv_nsec == id.changed.tv_nsec;
 }
 
-std::string join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 std::string dir_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -128,17 +126,10 @@ bool write_all(int fd, const std::string& bytes) {
   return ::fsync(fd) == 0;
 }
 
-// A new hidden file in `dir` holding the bytes, synced, mode 0600: its
-// path in `path` and identity in `id`; false (nothing left) when it could
-// not be written whole. errno tells why.
-bool write_temp(const std::string& dir, const std::string& base, const std::string& bytes, std::string& path,
-                Identity& id) {
-  std::string pattern = join(dir, "." + base + ".XXXXXX");
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  path = buf.data();
+// Fills the new file `fd` (at `path`) with the bytes, synced, mode 0600,
+// and closes it: its identity in `id`; false (the file removed) when it
+// could not be written whole. errno tells why.
+bool fill_new_file(int fd, const std::string& path, const std::string& bytes, Identity& id) {
   struct stat st;
   bool ok = fchmod(fd, 0600) == 0 && write_all(fd, bytes) && fstat(fd, &st) == 0;
   int err = errno;
@@ -150,6 +141,26 @@ bool write_temp(const std::string& dir, const std::string& base, const std::stri
   }
   id = identity_of(st);
   return true;
+}
+
+// Writes the bytes straight into a file created exclusively under `path`,
+// never through a symbolic link.
+bool create_direct(const std::string& path, const std::string& bytes, Identity& id) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  return fd >= 0 && fill_new_file(fd, path, bytes, id);
+}
+
+// The same under a new hidden name in `dir` (mkostemp: safe in the
+// helper thread), its path in `path`.
+bool write_temp(const std::string& dir, const std::string& base, const std::string& bytes, std::string& path,
+                Identity& id) {
+  std::string pattern = host_join(dir, "." + base + ".XXXXXX");
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  path = buf.data();
+  return fill_new_file(fd, path, bytes, id);
 }
 
 // Replaces the old copy with a new file of the bytes.
@@ -170,23 +181,6 @@ bool replace_copy(Job& job) {
   return true;
 }
 
-// Writes the bytes straight into a file created exclusively under `path`.
-bool create_direct(const std::string& path, const std::string& bytes, Identity& id) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fchmod(fd, 0600) == 0 && write_all(fd, bytes) && fstat(fd, &st) == 0;
-  int err = errno;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    ::unlink(path.c_str());
-    errno = err;
-    return false;
-  }
-  id = identity_of(st);
-  return true;
-}
-
 // A first copy in `place`: the bytes go to a hidden file, which then takes
 // the first free name with link (which, like an exclusive creation, never
 // takes a name that exists, also as a symbolic link). Where the file
@@ -203,7 +197,7 @@ bool create_copy(Job& job, const Place& place) {
       }
       return false;
     }
-    std::string stem = join(place.dir, name + ".save");
+    std::string stem = host_join(place.dir, name + ".save");
     bool links = true;
     for (int n = 0; n <= RESCUE_MAX_SUFFIX; ++n) {
       std::string path = n == 0 ? stem : stem + "." + std::to_string(n);
@@ -335,12 +329,17 @@ int rescue_copy_start(int text, const char* dos_path, std::string&& snapshot, Re
   c.job->make = make;
   c.job->last = std::move(c.last);
   std::shared_ptr<Job> job = c.job;
-  std::thread([job] {
+  auto work = [job] {
     run_job(*job);
     std::lock_guard<std::mutex> lock(job->m);
     job->done = true;
     job->cv.notify_all();
-  }).detach();
+  };
+  try {
+    std::thread(work).detach();
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: the copy is written now
+  }
   return COPY_STARTED;
 }
 
@@ -362,14 +361,18 @@ void rescue_copy_prepare(int text, std::size_t bytes) {
   if (c.prepared || c.spare.capacity() >= bytes || c.job) return;
   auto prepared = std::make_shared<Prepared>();
   c.prepared = prepared;
-  std::thread([prepared, bytes] {
-    std::string buffer;
-    buffer.resize(bytes);  // every page touched
-    buffer.clear();
-    std::lock_guard<std::mutex> lock(prepared->m);
-    prepared->buffer = std::move(buffer);
-    prepared->done = true;
-  }).detach();
+  try {
+    std::thread([prepared, bytes] {
+      std::string buffer;
+      buffer.resize(bytes);  // every page touched
+      buffer.clear();
+      std::lock_guard<std::mutex> lock(prepared->m);
+      prepared->buffer = std::move(buffer);
+      prepared->done = true;
+    }).detach();
+  } catch (const std::system_error&) {
+    c.prepared.reset();  // the snapshot then takes fresh memory
+  }
 }
 
 int rescue_copy_result(int text) {
@@ -459,7 +462,7 @@ std::string rescue_copy_find(const std::string& host_path) {
       if (rest.size() < 2 || rest[0] != '.' || rest[1] == '0' || rest.size() > 5) continue;
       if (rest.find_first_not_of("0123456789", 1) != std::string::npos) continue;
     }
-    std::string path = join(dir, n);
+    std::string path = host_join(dir, n);
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     bool ours = false;

@@ -25,10 +25,11 @@ namespace {
 
 // ---- The renderer: the planes against what the terminal last showed ----
 
-ShownCell shown[SCREEN_ROWS][SCREEN_COLUMNS];
-uint16_t shown_chars[SCREEN_ROWS][SCREEN_COLUMNS];  // the planes as last laid out
-uint8_t shown_attrs[SCREEN_ROWS][SCREEN_COLUMNS];
-uint64_t shown_stamps[SCREEN_ROWS];  // each row's video stamp when last read
+ShownCell shown[SCREEN_ROWS_MAX][SCREEN_COLUMNS];
+uint16_t shown_chars[SCREEN_ROWS_MAX][SCREEN_COLUMNS];  // the planes as last laid out
+uint8_t shown_attrs[SCREEN_ROWS_MAX][SCREEN_COLUMNS];
+uint64_t shown_stamps[SCREEN_ROWS_MAX];  // each row's video stamp when last read
+int shown_rows = 0;  // the screen's rows in the last frame
 bool shown_valid = false;
 RendererCursor shown_cursor{false, -1, -1};
 int sent_attr = -1;         // SGR state of the terminal, -1 unknown
@@ -172,6 +173,7 @@ volatile sig_atomic_t continued = 0;
 bool too_small = false;
 bool input_ended = false;   // read gave the end of the input or an error
 int term_columns = 0, term_rows = 0;
+void (*rows_handler)() = nullptr;
 std::string input;          // bytes read but not yet parsed
 std::deque<KeyEvent> parsed;
 
@@ -270,7 +272,8 @@ void query_size() {
 }
 
 // Keys are not for an editor the user cannot see.
-bool notice_up() { return raw_active && (term_columns < SCREEN_COLUMNS || term_rows < SCREEN_ROWS); }
+bool too_small_now() { return term_columns < SCREEN_COLUMNS || term_rows < screen_rows(); }
+bool notice_up() { return raw_active && too_small_now(); }
 
 // poll for the terminal's input, with the hangup signals and SIGWINCH let
 // through only while it waits: one that came just before cannot leave it
@@ -319,11 +322,15 @@ void handle_signals() {
 }  // namespace
 
 std::string render_frame(const RendererCursor& cursor) {
-  ShownCell now[SCREEN_ROWS][SCREEN_COLUMNS];
-  bool dirty[SCREEN_ROWS][SCREEN_COLUMNS];
-  bool row_dirty[SCREEN_ROWS] = {};  // now[r] holds the row's new layout, not all as shown
+  // Another height: drawn anew, from a cleared terminal.
+  const int rows = screen_rows();
+  if (rows != shown_rows) renderer_invalidate();
+  shown_rows = rows;
+  static ShownCell now[SCREEN_ROWS_MAX][SCREEN_COLUMNS];
+  static bool dirty[SCREEN_ROWS_MAX][SCREEN_COLUMNS];
+  bool row_dirty[SCREEN_ROWS_MAX] = {};  // now[r] holds the row's new layout, not all as shown
   bool any = false;
-  for (int r = 0; r < SCREEN_ROWS; ++r) {
+  for (int r = 0; r < rows; ++r) {
     // A row nobody wrote to since the last frame is as it was; one whose
     // cells are as they were needs no laying out.
     uint64_t stamp = vram_row_stamp(r);
@@ -346,7 +353,7 @@ std::string render_frame(const RendererCursor& cursor) {
     any = any || row_dirty[r];
   }
   // A changed cell of a two-cell glyph, old or new, takes its partner along.
-  for (int r = 0; any && r < SCREEN_ROWS; ++r) {
+  for (int r = 0; any && r < rows; ++r) {
     if (!row_dirty[r]) continue;
     for (bool changed = true; changed;) {
       changed = false;
@@ -375,7 +382,7 @@ std::string render_frame(const RendererCursor& cursor) {
   }
   if (any) {
     if (shown_cursor.visible) out += "\x1b[?25l";
-    for (int r = 0; r < SCREEN_ROWS; ++r)
+    for (int r = 0; r < rows; ++r)
       if (row_dirty[r])
         for (int c = 0; c < SCREEN_COLUMNS; ++c)
           if (dirty[r][c] && now[r][c].width != 0) put_glyph(out, r, c, now[r][c]);
@@ -388,7 +395,7 @@ std::string render_frame(const RendererCursor& cursor) {
   }
   out += "\x1b[?2026l";
   // A row laid out but not dirty is as shown already.
-  for (int r = 0; r < SCREEN_ROWS; ++r)
+  for (int r = 0; r < rows; ++r)
     if (row_dirty[r]) std::memcpy(shown[r], now[r], sizeof shown[r]);
   shown_valid = true;
   shown_cursor = cursor;
@@ -462,6 +469,7 @@ int terminal_start() {
     return 1;
   }
   install_handlers();
+  query_size();
   renderer_set_encoding(locale_encoding());
   started = true;
   return 0;
@@ -542,10 +550,14 @@ void terminal_leave() {
 
 void terminal_stop() { terminal_leave(); }
 
+int terminal_rows() { return term_rows > 0 ? term_rows : SCREEN_ROWS; }
+void terminal_set_rows_handler(void (*handler)()) { rows_handler = handler; }
+
 void terminal_flush_frame() {
   handle_signals();
   if (!raw_active) return;
-  if (term_columns < SCREEN_COLUMNS || term_rows < SCREEN_ROWS) {
+  if (rows_handler && term_columns >= SCREEN_COLUMNS && clamp_screen_rows(term_rows) != screen_rows()) rows_handler();
+  if (too_small_now()) {
     if (!too_small) write_all(too_small_notice(term_columns, term_rows));
     too_small = true;
     renderer_invalidate();

@@ -19,6 +19,11 @@ void terminal_stop();
 // (-1: no limit).
 KeyEvent terminal_next_key(int timeout_ms);
 void terminal_flush_frame();
+// The terminal's height as last seen (25 before the editor owns it).
+int terminal_rows();
+// Run by terminal_flush_frame when the terminal's height, clamped, is not
+// the screen's rows in force.
+void terminal_set_rows_handler(void (*handler)());
 void terminal_beep();
 
 // The renderer, apart from the terminal, for tests and benchmarks: the
@@ -40,5 +45,6 @@ void renderer_set_ambiguous_wide(bool wide);
 // length, with the column; 0 when s does not start with one, -1 when s
 // may be the start of one.
 int match_position_report(const std::string& s, int* column);
-// What a terminal of the given size shows when it is smaller than 80 x 25.
+// What a terminal of the given size shows when it is smaller than the
+// screen (80 x 25 at least).
 std::string too_small_notice(int columns, int rows);

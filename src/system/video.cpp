@@ -14,9 +14,15 @@ uint16_t attr_plane[PLANE_BYTES / 2];
 constexpr int PLANE_ROWS = (PLANE_BYTES + ROW_BYTES - 1) / ROW_BYTES;
 uint64_t row_stamps[PLANE_ROWS];
 
+int rows_in_force = SCREEN_ROWS;
+
 bool in_plane(int offset) { return offset >= 0 && offset < PLANE_BYTES && (offset & 1) == 0; }
 
 }  // namespace
+
+int screen_rows() { return rows_in_force; }
+void set_screen_rows(int rows) { rows_in_force = clamp_screen_rows(rows); }
+int clamp_screen_rows(int rows) { return std::clamp(rows, SCREEN_ROWS, SCREEN_ROWS_MAX); }
 
 uint16_t vram_char(int offset) { return in_plane(offset) ? char_plane[offset / 2] : 0; }
 void vram_set_char(int offset, uint16_t cell) {

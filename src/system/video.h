@@ -5,9 +5,21 @@
 #include <cstdint>
 
 constexpr int SCREEN_COLUMNS = 80;
+// The screen as designed; a taller host gives the text windows more rows
+// (screen_rows), never fewer than these.
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
 constexpr int ROW_BYTES = SCREEN_COLUMNS * 2;
+// The planes hold 102 whole rows below the memory switches.
+constexpr int SCREEN_ROWS_MAX = 100;
+
+// The rows of the screen in force, SCREEN_ROWS to SCREEN_ROWS_MAX; the
+// key-label line is the last of them.
+int screen_rows();
+// Clamped to that range.
+void set_screen_rows(int rows);
+// SCREEN_ROWS_MAX when `rows` is above it, SCREEN_ROWS when below.
+int clamp_screen_rows(int rows);
 
 uint16_t vram_char(int offset);
 void vram_set_char(int offset, uint16_t cell);

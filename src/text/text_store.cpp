@@ -1,9 +1,11 @@
 #include "text/text_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "system/far_heap.h"
 #include "system/rescue_copies.h"
+#include "system/video.h"
 #include "text/history.h"
 
 TextSlot slots[SLOT_COUNT];
@@ -11,7 +13,27 @@ int16_t text_count = 0;
 int16_t current_text = 0;
 TextSlot* current_slot = &slots[0];
 int16_t split_display = 0;
-int16_t window_height = 24;
+int16_t window_height = SCREEN_ROWS - 1;
+
+namespace {
+
+bool both_shown() { return split_display && text_count == 2; }
+
+}  // namespace
+
+int window_rows(int i) {
+  if (!both_shown() || i == current_text) return window_height;
+  return std::max(0, screen_rows() - 1 - window_height);
+}
+
+int window_first_row(int i) { return split_display && i == 1 ? window_rows(0) : 0; }
+
+void take_window_height() {
+  const int rows = screen_rows() - 1;
+  int height = rows;
+  if (both_shown()) height = current_text == 0 ? rows / 2 : rows - rows / 2;
+  window_height = static_cast<int16_t>(height);
+}
 int16_t error_code = 0;
 char hold_file[PATH_CAPACITY];
 

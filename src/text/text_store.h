@@ -64,10 +64,22 @@ extern int16_t text_count;
 extern int16_t current_text;
 extern TextSlot* current_slot;
 extern int16_t split_display;
+// The current text's window in rows, its status row included.
 extern int16_t window_height;
 extern int16_t error_code;
 extern char hold_file[PATH_CAPACITY];
 
+
+// window_height for the current text, the display and the rows in force:
+// every row above the key-label line, or in split display with two texts
+// half of them each (the upper text the smaller half).
+void take_window_height();
+// The rows of text i's window, its status row included: window_height for
+// the current text, the rest above the key-label line for the other one
+// in split display.
+int window_rows(int i);
+// The screen row of text i's status row; its text rows follow it.
+int window_first_row(int i);
 
 // The current text's tab width, at least 1: it is a divisor everywhere.
 inline int current_tab_width() { return current_slot->tab_width > 0 ? current_slot->tab_width : 1; }

@@ -49,9 +49,14 @@ if [ "$rc" != "$expected_rc" ]; then
   [ -s "$tmp/stderr" ] && { echo "--- standard error:"; cat "$tmp/stderr"; }
 fi
 
-# The last text frame: the file holds one frame of 25 lines per dump.
+# The last text frame: the file holds one frame of 25 lines per dump, or
+# of as many as --rows gives.
+rows=25
+for a in "${args[@]}"; do
+  case "$a" in --rows=*) rows=${a#--rows=} ;; esac
+done
 touch "$tmp/screen.all"
-tail -n 25 "$tmp/screen.all" > "$tmp/screen"
+tail -n "$rows" "$tmp/screen.all" > "$tmp/screen"
 if [ "${SEKIRA_E2E_UPDATE:-0}" = 1 ]; then
   cp "$tmp/screen" "$case_dir/screen"
   echo "e2e $name: screen written to $case_dir/screen"
@@ -65,14 +70,14 @@ elif [ -f "$case_dir/screen" ]; then
 fi
 
 # The text rows whose first cell is drawn reversed (the default text
-# attribute 0xC1 plus 4) in the last binary frame (6000 bytes: the 2000
-# cells, then the 2000 attribute bytes).
+# attribute 0xC1 plus 4) in the last binary frame (6000 bytes at 25 rows:
+# the 2000 cells, then the 2000 attribute bytes).
 if [ -f "$case_dir/reversed" ]; then
   touch "$tmp/vram.all"
   size=$(stat -c %s "$tmp/vram.all")
   actual_rows=""
-  if [ "$size" -ge 6000 ]; then
-    attrs=$(tail -c 2000 "$tmp/vram.all" | od -An -v -tu1 -w80 | awk '{print $1}')
+  if [ "$size" -ge $((rows * 240)) ]; then
+    attrs=$(tail -c $((rows * 80)) "$tmp/vram.all" | od -An -v -tu1 -w80 | awk '{print $1}')
     row=0
     for a in $attrs; do
       [ "$a" -eq 197 ] && actual_rows="$actual_rows$row "

@@ -28,6 +28,7 @@
 #include "support/text_build.h"
 #include "system/console.h"
 #include "system/dos_path.h"
+#include "system/file_stamp.h"
 #include "system/far_heap.h"
 #include "system/host_fixture.h"
 #include "system/keys.h"
@@ -651,6 +652,8 @@ TEST_F(FileCommands, LoadOffersTheCopyAnEarlierRunLeft) {
     if (c.short_heap) {
       EXPECT_EQ(console_take_bells(), 1) << "the error report";
     }
+    // The text stands for its file, not for the copy it was read from.
+    EXPECT_EQ(file_changed_since(slots[0].path, &slots[0].file), 0);
     // Taken, the copy is the text's own: it goes with the text.
     EXPECT_EQ(std::string(rescue_copy_name(0)), c.want_modified ? dir.host("a.txt.save") : "");
     free_text(0);

@@ -132,6 +132,31 @@ TEST_F(SaveGuard, TheSameFileInBothWindows) {
   }
 }
 
+// Each way of opening the file the other window shows tells so, and any key
+// goes on; a file of its own tells nothing.
+TEST_F(SaveGuard, OpeningTheOtherWindowsFileShowsANotice) {
+  const std::vector<std::string> notice_rows = {sj("このファイルは他のウインドウでも編集中です。"),
+                                                sj("何かキーを押してください。") + std::string(18, ' ')};
+  const struct {
+    const char* what;
+    std::string keys;  // after c.txt is open above
+    bool notice;
+  } cases[] = {
+      {"F1 O", F1 + "O" + typed("c.txt") + "k", true},
+      {"F2 L below", F1 + "O" + typed("o.txt") + F2 + "L" + typed("c.txt") + "k", true},
+      {"F2 L above, onto the file below", F1 + "O" + typed("o.txt") + F1 + "M" + F2 + "L" + typed("o.txt") + "k", true},
+      {"another file", F1 + "O" + typed("o.txt"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    dir.write("c.txt", "c\r\n");
+    dir.write("o.txt", "o\r\n");
+    loop(typed("c.txt") + c.keys + F5 + "E");
+    EXPECT_EQ(some_snapshot_shows(18, 10, notice_rows), c.notice);
+  }
+}
+
 // A file changed by someone else while it is open, met by every way a text
 // is saved under its own name.
 TEST_F(SaveGuard, AFileChangedElsewhereIsNotWrittenOverUnasked) {

@@ -12,6 +12,7 @@
 #include "system/critical.h"
 #include "system/hold_file.h"
 #include "system/host_options.h"
+#include "system/video.h"
 #include "text/history.h"
 #include "text/text_store.h"
 
@@ -54,4 +55,6 @@ void reset_program_state() {
   critical_error_flag = 0;
   // system/host_options.h
   host_options = HostOptions();
+  // system/video.h
+  set_screen_rows(SCREEN_ROWS);
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "support/program_state.h"
 #include "support/slot_check.h"
 #include "support/text_build.h"
 #include "system/far_heap.h"
+#include "text/history.h"
 
 namespace {
 
@@ -43,6 +45,94 @@ void run_edits(const Edit* edits, size_t n) {
 const std::string kDb = "<82A0>";
 
 }  // namespace
+
+// A fresh record holding `bytes`, for linking in.
+LineRec* fresh(const std::string& bytes) {
+  LineRec* r = new_line_rec();
+  std::memcpy(r->text, bytes.data(), bytes.size());
+  r->length = static_cast<int16_t>(bytes.size());
+  return r;
+}
+
+// Every primitive that writes a record of a text records that in the undo
+// history itself: made inside a step, the step undoes and redoes it.
+TEST_F(EditingTest, EachPrimitiveThatWritesARecordRecordsItsOwnUndo) {
+  // As appending a file does.
+  auto append_x = [](TextSlot& s) {
+    ASSERT_EQ(end_last_line(), 0);
+    LineRec* x = fresh("x");
+    link_chain_after(s.last, x, x, 1);
+  };
+  const struct {
+    const char* what;
+    std::string before;
+    std::function<void(TextSlot&)> change;
+    std::string after;
+  } cases[] = {
+      {"a laid-out row stored", "ab$|cd$|",
+       [](TextSlot& s) {
+         Row row = empty_row();
+         std::memcpy(row.text, "xyz\r", 4);
+         row.length = 4;
+         put_row(s.first, row);
+       },
+       "xyz$|cd$|"},
+      {"a record's contents copied", "ab$|" + rep(80, 'c') + "+|d",
+       [](TextSlot& s) { put_record(s.first, s.first->next); }, rep(80, 'c') + "+|" + rep(80, 'c') + "+|d"},
+      {"a double-byte character put over two blanks", "a  b$|",
+       [](TextSlot& s) { put_double(s.first, 2, 0x82, 0xA0); }, "a<82A0>b$|"},
+      {"a row padded", rep(80, 'a') + "+|b$|", [](TextSlot& s) { pad_record(s.first); }, rep(79, 'a') + "=|b$|"},
+      {"a chain linked in after a record", "ab$|cd$|",
+       [](TextSlot& s) {
+         LineRec* x = fresh("x\r");
+         LineRec* y = fresh("y\r");
+         x->next = y;
+         y->prev = x;
+         link_chain_after(s.first, x, y, 2);
+       },
+       "ab$|x$|y$|cd$|"},
+      {"a chain linked in at the end", "ab$|",
+       [](TextSlot& s) {
+         LineRec* x = fresh("x");
+         link_chain_after(s.last, x, x, 1);
+       },
+       "ab$||x"},
+      {"records unlinked after a record", "a$|b$|c$|d$|",
+       [](TextSlot& s) { unlink_chain_after(s.first, 2, s.first->next->next); }, "a$|d$|"},
+      {"a record spliced in, the count the caller's", "a$|b$|",
+       [](TextSlot& s) {
+         splice_after(s.first, fresh("x\r"));
+         s.line_count++;
+       },
+       "a$|x$|b$|"},
+      {"the last record spliced out and the one before made the last", "ab$|" + rep(80, 'c') + "+|d",
+       [](TextSlot& s) {
+         LineRec* r = s.first->next;
+         unsplice_after(r);
+         make_last(r);
+         s.line_count--;
+       },
+       "ab$|" + rep(80, 'c')},
+      {"the last line ended, a line put after it", "ab", append_x, "ab$|x"},
+      {"the last line ended after a full row", rep(80, 'a') + "+|", append_x, rep(80, 'a') + "+|$|x"},
+      {"the last line ended after a lone lead byte", "ab<88>", append_x, "ab<8820>$|x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    build_text(0, c.before);
+    history_begin(0, STEP_COMMAND);
+    c.change(*current_slot);
+    history_end();
+    EXPECT_EQ(render_text(*current_slot), c.after);
+    EXPECT_SLOT_OK(*current_slot);
+    ASSERT_EQ(history_undo(0), 0);
+    EXPECT_EQ(render_text(*current_slot), c.before);
+    EXPECT_SLOT_OK(*current_slot);
+    ASSERT_EQ(history_redo(0), 0);
+    EXPECT_EQ(render_text(*current_slot), c.after);
+    EXPECT_SLOT_OK(*current_slot);
+  }
+}
 
 TEST_F(EditingTest, InsertAndDeleteInOneRecord) {
   const Edit edits[] = {
