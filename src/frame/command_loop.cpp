@@ -64,7 +64,7 @@ void run_command(int number) {
 // A cursor beyond the end of its line goes back onto the line first: onto
 // the line-end byte, or just after the last byte of a record that has none
 // (the last record, or one whose line runs on into the next record).
-void return_key() {
+void return_key(bool indent) {
   TextSlot* s = current_slot;
   const LineRec* r = s->current;
   if (s->cursor_column > r->length) {
@@ -73,7 +73,8 @@ void return_key() {
     if (sjis_second_at(r->text, c - 1)) c--;
     s->cursor_column = static_cast<int16_t>(c);
   }
-  split_line();
+  if (indent) split_line();
+  else split_line_unindented();
   mark_modified();
 }
 
@@ -208,7 +209,7 @@ void dispatch_one_key(int byte, int ctrl) {
       insert_tab();
       mark_modified();
       return;
-    case KEY_CR: return_key(); return;
+    case KEY_CR: return_key(true); return;
     default: break;
   }
   if (!is_lead_byte(static_cast<unsigned char>(byte))) {
@@ -247,6 +248,45 @@ void dispatch_key(int byte, int ctrl) {
   history_end();
 }
 
+namespace {
+
+// One byte of pasted text, as typed, but a line break without the return
+// key's indentation: the pasted lines bring their own.
+void paste_byte(int byte) {
+  switch (byte) {
+    case KEY_CR: return_key(false); return;
+    case KEY_TAB:
+      pad_to_cursor();
+      insert_tab();
+      mark_modified();
+      return;
+    default: break;
+  }
+  if (!is_lead_byte(static_cast<unsigned char>(byte))) {
+    type_byte(static_cast<unsigned char>(byte));
+    return;
+  }
+  int other = type_double_byte(static_cast<unsigned char>(byte));
+  if (other >= 0) {
+    beep();
+    paste_byte(other);  // not a lead byte: no deeper
+  }
+}
+
+// Text pasted into the terminal, whole, as one step for undo.
+void paste_text(int byte) {
+  history_begin(current_text, STEP_COMMAND);
+  for (;;) {
+    paste_byte(byte);
+    if (!paste_continues()) break;
+    byte = read_key();
+    if (byte < 0) break;
+  }
+  history_end();
+}
+
+}  // namespace
+
 void command_loop() {
   // From here on the texts hold the user's edits.
   set_hangup_handler(rescue_modified_texts);
@@ -283,7 +323,8 @@ void command_loop() {
     cursor_hide();
     // No more keys: the host has closed the input.
     if (byte < 0) return;
-    dispatch_key(byte, ctrl_held());
+    if (key_pasted()) paste_text(byte);
+    else dispatch_key(byte, ctrl_held());
     if (quit_flag && offer_saves_before_leaving()) {
       // Every text was saved or left by the user's choice.
       drop_all_copies();

@@ -12,3 +12,7 @@ void wait_key() {
 }
 
 int ctrl_held() { return sys_ctrl_held() ? 0x10 : 0; }
+
+bool key_pasted() { return sys_key_pasted(); }
+
+bool paste_continues() { return sys_paste_continues(); }

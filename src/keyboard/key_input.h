@@ -12,3 +12,7 @@ int read_key();
 void wait_key();
 // Non-zero (0x10) while CTRL is held at the moment of the call.
 int ctrl_held();
+// The byte read last came from text pasted into the terminal; the next
+// byte belongs to the same paste.
+bool key_pasted();
+bool paste_continues();

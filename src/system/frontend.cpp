@@ -121,6 +121,8 @@ void frontend_beep() {
   if (!headless) terminal_beep();
 }
 
+bool frontend_paste_pending() { return started && !headless && terminal_paste_pending(); }
+
 void set_keys_exhausted_handler(KeysExhaustedHandler handler) { exhausted_handler = handler; }
 
 void frontend_keys_exhausted() {

@@ -74,6 +74,9 @@ long long frontend_clock_ms();
 void frontend_wait_point();
 // The bell (nothing headless).
 void frontend_beep();
+// The next key waiting is a byte of the paste whose bytes are being read
+// (the terminal hands a paste over whole, so it knows).
+bool frontend_paste_pending();
 
 // The rows the host offers the screen: headless, --rows (25 unless given);
 // the terminal's height, clamped to 25 to SCREEN_ROWS_MAX (a smaller

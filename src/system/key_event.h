@@ -16,5 +16,6 @@ enum KeyEventKind {
 struct KeyEvent {
   int kind;
   int value;
-  bool ctrl;  // the byte was typed with CTRL held
+  bool ctrl;            // the byte was typed with CTRL held
+  bool pasted = false;  // KEY_BYTE: part of text the terminal pasted
 };

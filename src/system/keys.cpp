@@ -39,11 +39,13 @@ int break_check = 1;
 struct Pending {
   unsigned char byte;
   bool ctrl;
+  bool pasted = false;
 };
 Pending pending[16];
 int pending_count = 0;
 int pending_next = 0;
 bool ctrl_now = false;
+bool pasted_now = false;
 std::deque<Pending> queued;
 void (*queue_observer)(int) = nullptr;
 int (*task_due)() = nullptr;
@@ -78,6 +80,7 @@ int sys_read_key_byte() {
     Pending p = queued.front();
     queued.pop_front();
     ctrl_now = p.ctrl;
+    pasted_now = p.pasted;
     if (queue_observer) queue_observer(p.byte);
     return p.byte;
   }
@@ -85,11 +88,11 @@ int sys_read_key_byte() {
     pending_next = pending_count = 0;
     KeyEvent ev = next_event();
     if (ev.kind == KEY_NONE) {
-      ctrl_now = false;
+      ctrl_now = pasted_now = false;
       return -1;
     }
     if (ev.kind == KEY_BYTE) {
-      pending[pending_count++] = {static_cast<unsigned char>(ev.value), ev.ctrl};
+      pending[pending_count++] = {static_cast<unsigned char>(ev.value), ev.ctrl, ev.pasted};
     } else if (ev.kind == KEY_HOST) {
       unsigned char bytes[16];
       int n = sys_fkey_bytes(ev.value, bytes);
@@ -100,13 +103,27 @@ int sys_read_key_byte() {
   }
   const Pending& p = pending[pending_next++];
   ctrl_now = p.ctrl;
+  pasted_now = p.pasted;
   return p.byte;
 }
 
 int sys_ctrl_held() { return ctrl_now ? 1 : 0; }
 
+bool sys_key_pasted() { return pasted_now; }
+
+bool sys_paste_continues() {
+  if (!pasted_now) return false;
+  if (pending_next < pending_count) return pending[pending_next].pasted;
+  if (!queued.empty()) return queued.front().pasted;
+  return frontend_paste_pending();
+}
+
 void sys_queue_key_bytes(const unsigned char* bytes, int count, int ctrl) {
   for (int i = 0; i < count; ++i) queued.push_back({bytes[i], ctrl != 0});
+}
+
+void sys_queue_pasted_bytes(const unsigned char* bytes, int count) {
+  for (int i = 0; i < count; ++i) queued.push_back({bytes[i], false, true});
 }
 
 void sys_clear_key_queue() { queued.clear(); }

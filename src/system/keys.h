@@ -35,9 +35,15 @@ void sys_set_key_wait_task(int (*due)(), void (*run)());
 
 // Non-zero while CTRL is held: exactly while a byte typed with CTRL is read.
 int sys_ctrl_held();
+// The byte just read is part of text pasted into the terminal; the next
+// byte to be read belongs to the same paste (its bytes are all there).
+bool sys_key_pasted();
+bool sys_paste_continues();
 // Tests: bytes that sys_read_key_byte gives before asking the front end, in
 // order, each read with CTRL held when `ctrl` is non-zero.
 void sys_queue_key_bytes(const unsigned char* bytes, int count, int ctrl);
+// Tests: bytes queued as one paste of the terminal's.
+void sys_queue_pasted_bytes(const unsigned char* bytes, int count);
 void sys_clear_key_queue();
 // Tests: called with each queued byte just before it is given out, while
 // the screen shows what the reader shows when it waits.

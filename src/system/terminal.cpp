@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -177,8 +178,11 @@ void (*rows_handler)() = nullptr;
 std::string input;          // bytes read but not yet parsed
 std::deque<KeyEvent> parsed;
 
-const char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
-const char LEAVE_SEQUENCE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Bracketed paste (2004) is asked for with the alternate screen and given
+// up with it: a terminal without it ignores the request, and the shell gets
+// its pastes as before.
+const char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?2004h";
+const char LEAVE_SEQUENCE[] = "\x1b[0m\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 void write_all(const char* s, std::size_t n) {
   while (n > 0) {
@@ -574,6 +578,56 @@ void terminal_beep() {
   if (raw_active) write_all("\a", 1);
 }
 
+bool terminal_paste_pending() { return !parsed.empty() && parsed.front().pasted; }
+
+namespace {
+
+constexpr std::size_t PASTE_MARK = sizeof PASTE_START - 1;
+
+// `input` begins with the start of a paste: reads on until its end is in
+// `input` too, and gives its place; npos when a hangup or the end of the
+// input came first.
+std::size_t read_to_paste_end() {
+  std::size_t from = PASTE_MARK;
+  for (;;) {
+    std::size_t end = input.find(PASTE_END, from);
+    if (end != std::string::npos) return end;
+    // The end mark may have begun in the last bytes read.
+    from = std::max(PASTE_MARK, input.size() - std::min(input.size(), PASTE_MARK - 1));
+    if (hangup_signal() || input_ended) return std::string::npos;
+    struct pollfd pfd{in_fd, POLLIN, 0};
+    if (wait_for_input(&pfd, -1, false) < 0) {
+      if (errno == EINTR) continue;
+      input_ended = true;
+      continue;
+    }
+    char buf[65536];
+    ssize_t n = read(in_fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      input_ended = true;
+      continue;
+    }
+    input.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// A whole paste becomes the bytes the editor types, each marked pasted; one
+// beep (after them) for all the characters left out.
+bool take_paste() {
+  std::size_t end = read_to_paste_end();
+  if (end == std::string::npos) return false;
+  std::string bytes;
+  int left_out = paste_key_bytes(reinterpret_cast<const unsigned char*>(input.data()) + PASTE_MARK,
+                                 end - PASTE_MARK, term_encoding, bytes);
+  input.erase(0, end + PASTE_MARK);
+  for (char b : bytes) parsed.push_back(KeyEvent{KEY_BYTE, static_cast<unsigned char>(b), false, true});
+  if (left_out) parsed.push_back(KeyEvent{KEY_BEEP, 0, false});
+  return true;
+}
+
+}  // namespace
+
 KeyEvent terminal_next_key(int timeout_ms) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
@@ -606,6 +660,10 @@ KeyEvent terminal_next_key(int timeout_ms) {
           }
         }
       }
+    }
+    if (input.compare(0, PASTE_MARK, PASTE_START) == 0) {
+      take_paste();
+      continue;
     }
     if (!input.empty()) {
       KeyEvent evs[2];

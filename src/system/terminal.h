@@ -25,6 +25,8 @@ int terminal_rows();
 // the screen's rows in force.
 void terminal_set_rows_handler(void (*handler)());
 void terminal_beep();
+// The next key waiting is a byte of the paste being read.
+bool terminal_paste_pending();
 
 // The renderer, apart from the terminal, for tests and benchmarks: the
 // bytes that bring a terminal showing the last frame to the planes' state.

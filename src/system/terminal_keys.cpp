@@ -265,3 +265,40 @@ int parse_terminal_key(const unsigned char* buf, std::size_t n, bool timed_out, 
   }
   return len;
 }
+
+int paste_key_bytes(const unsigned char* buf, std::size_t n, int encoding, std::string& out) {
+  int left_out = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned char b = buf[i];
+    if (b == 0x0D || b == 0x0A) {
+      out += static_cast<char>(0x0D);
+      i += b == 0x0D && i + 1 < n && buf[i + 1] == 0x0A ? 2 : 1;
+      continue;
+    }
+    if (b == 0x09) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {  // the common case, taken without the parser
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    KeyEvent events[2];
+    int count = 0;
+    int used = parse_terminal_key(buf + i, n - i, true, events, &count, encoding);
+    if (used <= 0) used = 1;
+    for (int k = 0; k < count; ++k) {
+      if (events[k].kind == KEY_BYTE) out += static_cast<char>(events[k].value);
+      else left_out++;
+    }
+    i += static_cast<std::size_t>(used);
+  }
+  return left_out;
+}

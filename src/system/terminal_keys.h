@@ -4,6 +4,7 @@
 // through an input method, which becomes its Shift-JIS bytes.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "system/key_event.h"
 
@@ -20,3 +21,12 @@ constexpr int ESCAPE_TIMEOUT_MS = 50;
 // Shift-JIS (passed on as it is) or EUC-JP.
 int parse_terminal_key(const unsigned char* buf, std::size_t n, bool timed_out, KeyEvent* events, int* count,
                        int encoding = 0);
+
+// Bracketed paste: the terminal sends what is pasted between these two.
+constexpr char PASTE_START[] = "\x1b[200~";
+constexpr char PASTE_END[] = "\x1b[201~";
+// The bytes the editor types for pasted text (the n bytes between the two
+// marks): its characters in Shift-JIS, every line break (CR LF, LF or CR)
+// as one CR, tabs as tabs, other control characters left out. Characters
+// with no Shift-JIS form are left out too; the result says how many.
+int paste_key_bytes(const unsigned char* buf, std::size_t n, int encoding, std::string& out);

@@ -136,7 +136,9 @@ void type_double_char(unsigned char lead, unsigned char second) {
   release_records();
 }
 
-void split_line() {
+namespace {
+
+void break_line(bool copy_indent) {
   TextSlot* s = current_slot;
   LineRec* r = s->current;
   int c = s->cursor_column;
@@ -183,7 +185,7 @@ void split_line() {
     r->length = static_cast<int16_t>(c);
     std::memset(r->text + c, SPACE, ROW_WIDTH - c);
     int indent = 0;
-    if (s->indent_mode) {
+    if (copy_indent && s->indent_mode) {
       LineRec* n = r->next;
       while (indent < c - 1 && (r->text[indent] == SPACE || r->text[indent] == TAB)) {
         insert_byte_at(n, indent + 1, SPACE, &placed);
@@ -203,6 +205,12 @@ void split_line() {
   }
   release_records();
 }
+
+}  // namespace
+
+void split_line() { break_line(true); }
+
+void split_line_unindented() { break_line(false); }
 
 void insert_tab() {
   TextSlot* s = current_slot;

@@ -26,7 +26,11 @@ void type_byte(unsigned char b);
 int type_double_byte(unsigned char lead);
 // The same with both bytes given.
 void type_double_char(unsigned char lead, unsigned char second);
+// The return key: the line breaks at the cursor, and in indent mode the new
+// line begins with the blanks the broken one begins with.
 void split_line();
+// The same without the indentation: pasted text brings its own.
+void split_line_unindented();
 void insert_tab();
 // 0, or 1 with nothing changed when no record can be had (error_code 1).
 int insert_line();

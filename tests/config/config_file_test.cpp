@@ -83,6 +83,7 @@ TEST(ConfigFile, DefaultsWithoutFile) {
   EXPECT_EQ(settings.crchar, 0x1F);
   EXPECT_EQ(settings.title, 1);
   EXPECT_EQ(settings.undo, 1);
+  EXPECT_EQ(settings.copywait, 2);
 }
 
 struct ValueCase {
@@ -112,6 +113,8 @@ TEST(ConfigFile, ValuesThatAreRead) {
       {"title = off;", &settings.title, 0},
       {"undo = off;", &settings.undo, 0},
       {"undo = off; undo = on;", &settings.undo, 1},
+      {"copywait = 0;", &settings.copywait, 0},
+      {"copywait = 10;", &settings.copywait, 10},
       {"backup = full;", &settings.backup, BACKUP_WHOLE_NAME},
       {"backup = off;", &settings.backup, BACKUP_NONE},
       {"backup = off; backup = dos;", &settings.backup, BACKUP_DOS},

@@ -20,6 +20,7 @@
 #include "system/file_stamp.h"
 #include "system/keys.h"
 #include "system/video.h"
+#include "text/history.h"
 #include "text/text_store.h"
 
 namespace {
@@ -444,5 +445,54 @@ TEST_F(CommandLoopTest, StatusMarksFollowTheTextsState) {
     EXPECT_EQ(dir.read("a.txt"), c.count == 1 ? "xabc\r\n" : "abc\r\n");
     free_text(1);
     split_display = 0;
+  }
+}
+
+// Pasted text goes in as typed but without the return key's indentation,
+// and one undo takes all of it back; a key typed after it is a key again.
+TEST_F(CommandLoopTest, PastedTextKeepsItsOwnIndentationAndIsOneStep) {
+  const struct {
+    const char* what;
+    std::string before;
+    LineNo line;
+    int column;
+    int16_t insert_mode;
+    std::string pasted;  // as the terminal hands it over: CR for each line break
+    std::string after;   // with the "!" typed after the paste
+  } cases[] = {
+      {"indented lines into the middle of an indented line", "    head$|    tail$|", 1, 9, 1,
+       "\r    one\r        two\r    three", "    head$|    one$|        two$|    three!$|    tail$|"},
+      {"a tab stays a tab", "x$|", 1, 1, 1, "\ta\r\tb\r", "~~~~~~~~a$|~~~~~~~~b$|!x$|"},
+      {"kanji and kana", "$|", 1, 1, 1, "\x8a\xbf\xb6\r", "<8ABF><B6>$|!$|"},
+      {"overwrite mode overwrites", "abcdef$|", 1, 1, 0, "XY", "XY!def$|"},
+      {"a line longer than a row", "$|", 1, 1, 1, std::string(100, 'q') + "\r",
+       rep(80, 'q') + "+|" + rep(20, 'q') + "$|!$|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    build_text(0, c.before);
+    text_count = 1;
+    current_slot->indent_mode = 1;
+    current_slot->insert_mode = c.insert_mode;
+    current_slot->modified = 0;
+    place_cursor(c.line, c.column);
+    sys_queue_pasted_bytes(reinterpret_cast<const unsigned char*>(c.pasted.data()), static_cast<int>(c.pasted.size()));
+    // "!" typed after it, then F5 E and N at the save question
+    const std::string keys = "!\x1C\x25" "ENz";
+    sys_queue_key_bytes(reinterpret_cast<const unsigned char*>(keys.data()), static_cast<int>(keys.size()), 0);
+    command_loop();
+    EXPECT_EQ(read_key(), 'z');
+    sys_clear_key_queue();
+    EXPECT_EQ(render_text(slots[0]), c.after);
+    EXPECT_EQ(slots[0].modified, 1);
+    EXPECT_SLOT_OK(slots[0]);
+    // The "!" is a step of its own, the whole paste one more.
+    EXPECT_EQ(history_undo_steps(0), 2);
+    ASSERT_EQ(history_undo(0), 0);
+    ASSERT_EQ(history_undo(0), 0);
+    EXPECT_EQ(render_text(slots[0]), c.before);
+    EXPECT_EQ(slots[0].modified, 0);
+    EXPECT_EQ(slots[0].cursor_line, c.line);
+    EXPECT_EQ(slots[0].cursor_column, c.column);
   }
 }

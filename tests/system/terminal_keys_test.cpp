@@ -158,3 +158,39 @@ TEST(TerminalKeys, WaitsForTheRestOfASequence) {
 }
 
 }  // namespace
+
+// What the editor types for a bracketed paste: the text in Shift-JIS, each
+// line break as one CR, tabs kept, other control characters and characters
+// without a Shift-JIS form left out and counted.
+TEST(PasteKeyBytes, LineBreaksTabsAndCharactersLeftOut) {
+  const struct {
+    const char* what;
+    std::string pasted;
+    int encoding;
+    std::string bytes;
+    int left_out;
+  } cases[] = {
+      {"plain lines with LF", "a\nb\n", LOCALE_UTF8, "a\rb\r", 0},
+      {"CR LF is one break", "a\r\nb\r\n", LOCALE_UTF8, "a\rb\r", 0},
+      {"a lone CR is a break", "a\rb", LOCALE_UTF8, "a\rb", 0},
+      {"LF CR is two breaks", "a\n\rb", LOCALE_UTF8, "a\r\rb", 0},
+      {"empty lines stay", "\n\n", LOCALE_UTF8, "\r\r", 0},
+      {"tabs and blanks stay", "\t  x\t", LOCALE_UTF8, "\t  x\t", 0},
+      {"other control characters go", "a\x1b\x01\x08\x7f" "b", LOCALE_UTF8, "ab", 0},
+      {"kanji and half-width kana", "\xe6\xbc\xa2\xef\xbd\xb6", LOCALE_UTF8, "\x8a\xbf\xb6", 0},
+      {"the wave dash as its JIS twin", "\xe3\x80\x9c", LOCALE_UTF8, "\x81\x60", 0},
+      {"an emoji and a hangul syllable are left out", "a\xf0\x9f\x98\x80" "b\xea\xb0\x80", LOCALE_UTF8, "ab", 2},
+      {"a character cut short at the end", "a\xe6\xbc", LOCALE_UTF8, "a", 1},
+      {"Shift-JIS terminal: passed on", "\x8a\xbf\r\n\xb6", LOCALE_SJIS, "\x8a\xbf\r\xb6", 0},
+      {"EUC-JP terminal", "\xb4\xc1\n", LOCALE_EUCJP, "\x8a\xbf\r", 0},
+      {"nothing", "", LOCALE_UTF8, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    int left_out = paste_key_bytes(reinterpret_cast<const unsigned char*>(c.pasted.data()), c.pasted.size(),
+                                   c.encoding, out);
+    EXPECT_EQ(out, c.bytes);
+    EXPECT_EQ(left_out, c.left_out);
+  }
+}

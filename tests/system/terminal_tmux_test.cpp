@@ -198,6 +198,41 @@ TEST_F(TerminalInTmux, NoAtTheExitRemovesTheCopyAndTheUsersOwnCopyStays) {
   EXPECT_EQ(slurp(dir / "a.txt"), "text\r\n");
 }
 
+// During unbroken typing the copy comes all the same, at the latest after
+// fifteen pauses' time (copywait = 1: 15 seconds); copywait = 0 writes none.
+TEST_F(TerminalInTmux, UnbrokenTypingIsCopiedAndCopywaitZeroWritesNone) {
+  for (const char* wait : {"1", "0"}) {
+    SCOPED_TRACE(std::string("copywait = ") + wait);
+    fs::path work = dir / (std::string("wait") + wait);
+    fs::create_directory(work);
+    std::ofstream(work / "a.txt", std::ios::binary) << "text\r\n";
+    std::ofstream(work / "SEKIRA.CFG", std::ios::binary) << "copywait = " << wait << ";\r\n";
+    target = std::string("wait") + wait;
+    run(tmux + "new-session -d -s " + target + " -x 80 -y 25 " +
+        shell_quoted("sh -c " + shell_quoted(editor_script(work, work, binary, "a.txt"))));
+    ASSERT_TRUE(wait_for_all({"text", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+    // A key every fifth of a second, well inside the pause, for up to 25
+    // seconds (a few without copies).
+    const int most = std::string(wait) == "1" ? 125 : 15;
+    for (int typed = 0; typed < most && !fs::exists(work / "a.txt.save"); ++typed) {
+      keys("a");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (std::string(wait) == "1") {
+      ASSERT_TRUE(fs::exists(work / "a.txt.save")) << "no copy while the keys kept coming";
+      std::string copy = slurp(work / "a.txt.save");
+      EXPECT_EQ(copy.substr(copy.size() - 6), "text\r\n");
+      EXPECT_EQ(copy.find_first_not_of('a'), copy.size() - 6) << copy;
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      EXPECT_FALSE(fs::exists(work / "a.txt.save")) << "a pause, and still no copy";
+    }
+    int pid = pid_in(work);
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 300 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 // The other signals that end a program without a fault of its own are
 // taken as SIGTERM is: the text kept, the hold file gone, the terminal
 // given back, the signal's own status.
@@ -394,6 +429,57 @@ TEST_F(TerminalInTmux, StartedWithoutAFileTheUserChoosesOneEditsAndSavesIt) {
   ASSERT_TRUE(wait_for("E/")) << screen();
   keys("e");
   ASSERT_TRUE(wait_for("END-RC=0")) << screen();
+}
+
+}  // namespace
+
+namespace {
+
+// Text pasted into the terminal (tmux's bracketed paste) in indent mode: the
+// pasted lines keep their own indentation, a tab stays a tab, a character
+// without a Shift-JIS form is left out; the file is saved byte for byte and
+// one undo takes the whole paste back. After the editor the shell's pastes
+// come unbracketed again.
+TEST_F(TerminalInTmux, PastedIndentedLinesAreSavedAsPastedAndUndoneInOneStep) {
+  std::ofstream(dir / "a.txt", std::ios::binary) << "    head\r\n    tail\r\n";
+  std::string script = "cd " + shell_quoted(dir.string()) + " && HOME=" + shell_quoted(dir.string()) + " SEKIRA=" +
+                       shell_quoted(dir.string()) + " " + shell_quoted(binary) +
+                       " -s a.txt; echo END-RC=$?; stty -echo; cat -v";
+  run(tmux + "new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
+  ASSERT_TRUE(wait_for_all({"    head", "\xe9\xa0\x98\xe5\x9f\x9f\xe7\xb5\x82"})) << screen();  // 領域終
+  keys("End");
+  // 漢 and an emoji (none in Shift-JIS), a tab, lines indented by 4 and 8
+  const std::string pasted = "\n    one \xe6\xbc\xa2\xf0\x9f\x98\x80\n        two\n\tthree";
+  run(tmux + "set-buffer -b p -- " + shell_quoted(pasted));
+  run(tmux + "paste-buffer -p -b p -t t");
+  ASSERT_TRUE(wait_for("three")) << screen();
+  keys("F2");
+  ASSERT_TRUE(wait_for("S/")) << screen();
+  keys("s");
+  ASSERT_TRUE(wait_for("Y/")) << screen();
+  keys("y");
+  const std::string saved = "    head\r\n    one \x8a\xbf\r\n        two\r\n\tthree\r\n    tail\r\n";
+  EXPECT_EQ(wait_for_file(dir / "a.txt", saved), saved);
+  // F7 once: the text as it was loaded, saved again byte for byte.
+  keys("F7");
+  for (int i = 0; i < 300 && screen().find("three") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  keys("F2");
+  ASSERT_TRUE(wait_for("S/")) << screen();
+  keys("s");
+  ASSERT_TRUE(wait_for("Y/")) << screen();
+  keys("y");
+  EXPECT_EQ(wait_for_file(dir / "a.txt", "    head\r\n    tail\r\n"), "    head\r\n    tail\r\n");
+  keys("F5");
+  ASSERT_TRUE(wait_for("E/")) << screen();
+  keys("e");
+  ASSERT_TRUE(wait_for("END-RC=0")) << screen();
+  // The shell's cat sees a paste as plain text.
+  run(tmux + "set-buffer -b q -- 'after-the-editor'");
+  run(tmux + "paste-buffer -p -b q -t t");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("after-the-editor")) << screen();
+  EXPECT_EQ(screen().find("[200~"), std::string::npos) << "bracketed paste still on:\n" << screen();
 }
 
 }  // namespace
