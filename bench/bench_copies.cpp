@@ -59,7 +59,7 @@ void BM_CopyPauseBetweenKeys(benchmark::State& state) {
     last->text[0] = static_cast<unsigned char>('a' + (++round % 2));
     auto start = std::chrono::steady_clock::now();
     std::string snapshot = rescue_copy_spare(0);
-    records_snapshot(s.first, s.line_count, s.tab_width, snapshot);
+    records_snapshot(s.first, s.line_count, s.tab_width, s.form, snapshot);
     int started = rescue_copy_start(0, s.path, std::move(snapshot), snapshot_bytes);
     double pause = ms_since(start);
     state.PauseTiming();
@@ -84,7 +84,7 @@ void BM_CopyWrittenAndSynced(benchmark::State& state) {
   for (auto _ : state) {
     last->text[0] = static_cast<unsigned char>('a' + (++round % 2));
     std::string snapshot = rescue_copy_spare(0);
-    records_snapshot(s.first, s.line_count, s.tab_width, snapshot);
+    records_snapshot(s.first, s.line_count, s.tab_width, s.form, snapshot);
     rescue_copy_start(0, s.path, std::move(snapshot), snapshot_bytes);
     rescue_copy_wait(0);
     if (rescue_copy_result(0) == COPY_FAILED) state.SkipWithError("the copy could not be written");

@@ -105,7 +105,7 @@ void BM_ReplaceAllThenSave(benchmark::State& state) {
     }
     state.ResumeTiming();
     if (replace_all("foo", "barbaz", &count) != 0 ||
-        save_text_file(current_slot->first, current_slot->line_count, f.dos("out.txt").c_str(), 8) != 0) {
+        save_text_file(current_slot->first, current_slot->line_count, f.dos("out.txt").c_str(), 8, SHIFT_JIS_FORM) != 0) {
       state.SkipWithError("replace or save failed");
       break;
     }

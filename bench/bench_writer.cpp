@@ -34,7 +34,7 @@ void BM_SaveTwentyMegabytes(benchmark::State& state) {
   Loaded& l = loaded();
   std::string out = l.dos("out.txt");
   for (auto _ : state) {
-    if (save_text_file(loaded_first, loaded_count, out.c_str(), 8) != 0) {
+    if (save_text_file(loaded_first, loaded_count, out.c_str(), 8, SHIFT_JIS_FORM) != 0) {
       state.SkipWithError("save failed");
       break;
     }
@@ -49,7 +49,7 @@ BENCHMARK(BM_SaveTwentyMegabytes)->Unit(benchmark::kMillisecond);
 void BM_CheckBeforeSavingTwentyMegabytes(benchmark::State& state) {
   Loaded& l = loaded();
   std::string out = l.dos("checked.txt");
-  if (save_text_file(loaded_first, loaded_count, out.c_str(), 8) != 0) {
+  if (save_text_file(loaded_first, loaded_count, out.c_str(), 8, SHIFT_JIS_FORM) != 0) {
     state.SkipWithError("save failed");
     return;
   }
@@ -72,7 +72,7 @@ void BM_PrintTwentyMegabytesToAFile(benchmark::State& state) {
   sys_printer_set_target(target.c_str());
   for (auto _ : state) {
     unlink(target.c_str());
-    if (print_records(loaded_first, loaded_count) != 0) {
+    if (print_records(loaded_first, loaded_count, SHIFT_JIS_FORM) != 0) {
       state.SkipWithError("print failed");
       break;
     }

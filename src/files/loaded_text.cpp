@@ -65,10 +65,13 @@ int open_text_file(int slot, const char* name, const char* path, int16_t tab_wid
   LineRec* first;
   LineRec* last;
   LineNo count;
+  // A new text is in the encoding chosen, with CR LF line ends.
+  FileForm form = new_file_form(read_encoding);
   FileStamp stamp;
   file_stamp_none(&stamp);
   if (file_exists(name)) {
     if (int rc = load(name, tab_width)) return rc;
+    form = loaded_form;
     if (end_loaded_chain() != 0) return 3;
     stamp = loaded_stamp;
     first = loaded_first;
@@ -87,6 +90,7 @@ int open_text_file(int slot, const char* name, const char* path, int16_t tab_wid
   TextSlot* s = &slots[slot];
   set_text_path(s, path);
   start_text(s, first, last, count, tab_width, modes.insert_mode, modes.indent_mode, modes.free_mode);
+  s->form = form;
   s->file = stamp;
   return 0;
 }

@@ -20,7 +20,8 @@ using TextLoader = int (*)(const char* name, int16_t tab_width);
 
 // Opens the file `name` (as given) into slot `slot` under the full DOS path
 // `path`: its lines, read by `load` and ended as a text's, or one empty
-// record when no file has that name. What the slot held (its lines and
+// record when no file has that name; the text keeps the file's form (a
+// new one the form of read_encoding). What the slot held (its lines and
 // history) goes only once that has worked. The cursor and the window at the
 // top, no region, the modes and tab width given, unmodified, remembering
 // the file as read (or that there was none).

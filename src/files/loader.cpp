@@ -1,6 +1,7 @@
 #include "files/loader.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "files/byte_scan.h"
@@ -10,6 +11,10 @@
 LineRec* loaded_first = nullptr;
 LineRec* loaded_last = nullptr;
 LineNo loaded_count = 0;
+FileForm loaded_form = new_file_form(ENC_SHIFT_JIS);
+int16_t read_encoding = ENC_AUTO;
+char form_fault_name[PATH_CAPACITY];
+long form_fault_line = 0;
 FileStamp loaded_stamp = {};
 
 namespace {
@@ -178,7 +183,10 @@ int read_line_record(TextStream* in, LineRec* rec, int16_t tab_width) {
 
 namespace {
 
-int load_records(const char* name, int16_t tab_width) {
+// load_records' result for a file guessed UTF-8 that is not.
+constexpr int NOT_UTF8 = 3;
+
+int load_records(const char* name, int16_t tab_width, int encoding) {
   critical_error_flag = 0;
   TextStream* in = stream_open_read(name);
   if (!in) {
@@ -186,6 +194,7 @@ int load_records(const char* name, int16_t tab_width) {
     error_code = ERR_OPEN;
     return 1;
   }
+  stream_read_as(in, encoding);
   if (critical_error_flag) {
     stream_close(in);
     critical_error_flag = 0;
@@ -244,6 +253,21 @@ int load_records(const char* name, int16_t tab_width) {
     critical_error_flag = 0;
     return 2;
   }
+  if (stream_guess_failed(in)) {
+    free_line_chain(first);
+    stream_close(in);
+    critical_error_flag = 0;
+    return NOT_UTF8;
+  }
+  if (stream_form_fault(in) != FORM_OK) {
+    std::snprintf(form_fault_name, sizeof form_fault_name, "%s", name);
+    form_fault_line = stream_fault_line(in);
+    free_line_chain(first);
+    stream_close(in);
+    critical_error_flag = 0;
+    error_code = ERR_FORM;
+    return 1;
+  }
   if (stream_error(in)) {
     free_line_chain(first);
     stream_close(in);
@@ -251,6 +275,7 @@ int load_records(const char* name, int16_t tab_width) {
     error_code = ERR_READ;
     return 1;
   }
+  const FileForm form = stream_form_read(in);
   FileStamp stamp;
   stream_read_stamp(in, &stamp);
   if (stream_close(in) != 0) {
@@ -263,14 +288,19 @@ int load_records(const char* name, int16_t tab_width) {
   loaded_first = first;
   loaded_last = last;
   loaded_count = count;
+  loaded_form = form;
   loaded_stamp = stamp;
   return 0;
 }
 
 }  // namespace
 
-int load_text_file(const char* name, int16_t tab_width) {
-  const int result = load_records(name, tab_width);
+int load_text_file(const char* name, int16_t tab_width) { return load_text_file_as(name, tab_width, read_encoding); }
+
+int load_text_file_as(const char* name, int16_t tab_width, int encoding) {
+  int result = load_records(name, tab_width, encoding);
+  // Bytes that are not UTF-8 after all: the file is Shift-JIS.
+  if (result == NOT_UTF8) result = load_records(name, tab_width, ENC_SHIFT_JIS);
   // A promise of records from a load that stopped early must not outlive it.
   expect_line_recs(0);
   return result;

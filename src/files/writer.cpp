@@ -1,5 +1,6 @@
 #include "files/writer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "files/byte_scan.h"
@@ -63,6 +64,14 @@ int save_failed(int code) {
   return 1;
 }
 
+// A write that failed: a character without a form, or the disk.
+int write_failed(TextStream* out) {
+  const bool no_form = stream_form_fault(out) != FORM_OK;
+  if (no_form) form_fault_line = stream_fault_line(out);
+  stream_close(out);
+  return save_failed(no_form ? ERR_FORM : ERR_WRITE);
+}
+
 // Hands the bytes of `count` records from `first` to `put`, in runs
 // (bytes, n): a line end as `line_end`; a run of tab bytes as one tab at
 // each stop of `tab_width`, or, with a width of 0, as a space a byte; the
@@ -110,6 +119,38 @@ int put_records(LineRec* first, LineNo count, const char* line_end, int tab_widt
   return 0;
 }
 
+// Shift-JIS bytes with LF line ends in `form`: 0, or -1 at a character
+// without a form (`out` then holds what came before).
+int encode_text(const std::string& text, const FileForm& form, std::string& out) {
+  out.clear();
+  if (form_is_plain(form)) {
+    // The stream's one translation: each LF is written as CR LF.
+    out.reserve(text.size() + text.size() / 16);
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t lf = text.find('\n', at);
+      out.append(text, at, lf == std::string::npos ? std::string::npos : lf - at);
+      if (lf == std::string::npos) break;
+      out += "\r\n";
+      at = lf + 1;
+    }
+    return 0;
+  }
+  if (form.encoding == ENC_UTF8 && form.bom) out = "\xEF\xBB\xBF";
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t at = 0;
+  unsigned char chunk[1 << 14];
+  long lines = 0;
+  while (at < text.size()) {
+    std::size_t used;
+    long k = form_encode(form, in + at, text.size() - at, true, chunk, sizeof chunk, &used, &lines);
+    if (k < 0) return -1;
+    out.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(k));
+    at += used;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_width) {
@@ -125,10 +166,7 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
     while (at < used) {
       // A critical error already raised stops the save after one byte.
       long k = stream_write_part(out, gathered + at, critical_error_flag ? 1 : used - at);
-      if (k < 0) {
-        stream_close(out);
-        return save_failed(ERR_WRITE);
-      }
+      if (k < 0) return write_failed(out);
       at += static_cast<std::size_t>(k);
       if (critical_error_flag) {
         stream_close(out);
@@ -162,30 +200,34 @@ int write_records(TextStream* out, LineRec* first, LineNo count, int16_t tab_wid
   static const unsigned char end_mark = CTRL_Z;
   if (last == CTRL_Z)
     if (int r = put(&end_mark, 1)) return r;
-  return hand_on();
+  if (int r = hand_on()) return r;
+  if (stream_end_text(out) != 0) return write_failed(out);
+  return 0;
 }
 
 FileStamp saved_stamp;
 
 namespace {
 
-// Appends what write_records writes for the records to `out`.
-void append_records_bytes(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
+// Appends the records' text to `out` as write_records hands it to the
+// stream: Shift-JIS, LF line ends.
+void append_records_text(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
   auto put = [&](const unsigned char* bytes, int n) -> int {
-    // The stream's one translation: each LF is written as CR LF.
-    const auto* p = bytes;
-    const auto* end = bytes + n;
-    while (p < end) {
-      const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const auto* stop = lf ? lf : end;
-      out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
-      if (!lf) break;
-      out += "\r\n";
-      p = lf + 1;
-    }
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
     return 0;
   };
   put_records(first, count, "\n", tab_width < 1 ? 1 : tab_width, put);
+}
+
+// The text's bytes in `form` in `out`; where the encoding has no form for
+// one of its characters, in Shift-JIS with the form's line ends: 1 then,
+// else 0.
+int text_in_form(const std::string& text, const FileForm& form, std::string& out) {
+  if (encode_text(text, form, out) == 0) return 0;
+  FileForm sjis = SHIFT_JIS_FORM;
+  sjis.lf_only = form.lf_only;
+  encode_text(text, sjis, out);
+  return 1;
 }
 
 // The end mark write_records puts after a text that ends in Ctrl-Z bytes.
@@ -193,26 +235,29 @@ void end_as_written(std::string& out) {
   if (!out.empty() && static_cast<unsigned char>(out.back()) == CTRL_Z) out += static_cast<char>(CTRL_Z);
 }
 
-// A snapshot: the tab width (two bytes), then per record its length, its
-// continued and padded flags (a byte each) and its bytes.
-constexpr std::size_t SNAPSHOT_HEAD = 2;
+// A snapshot: the tab width (two bytes) and the file's form, then per
+// record its length, its continued and padded flags (a byte each) and its
+// bytes.
+constexpr std::size_t SNAPSHOT_HEAD = 2 + sizeof(FileForm);
 constexpr std::size_t RECORD_HEAD = 3;
 // Records rebuilt at a time from a snapshot.
 constexpr int BATCH = 256;
 
 }  // namespace
 
-void records_bytes(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
-  out.clear();
-  append_records_bytes(first, count, tab_width, out);
-  end_as_written(out);
+int records_bytes(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form, std::string& out) {
+  std::string text;
+  append_records_text(first, count, tab_width, text);
+  end_as_written(text);
+  return text_in_form(text, form, out);
 }
 
-void records_snapshot(LineRec* first, LineNo count, int16_t tab_width, std::string& out) {
+void records_snapshot(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form, std::string& out) {
   out.clear();
   const auto width = static_cast<uint16_t>(tab_width);
   out += static_cast<char>(width & 0xFF);
   out += static_cast<char>(width >> 8);
+  out.append(reinterpret_cast<const char*>(&form), sizeof form);
   LineRec* r = first;
   for (LineNo k = 0; k < count && r; ++k, r = r->next) {
     const int len = record_length(r);
@@ -233,7 +278,10 @@ void snapshot_bytes(const std::string& snapshot, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(snapshot.data());
   const auto* end = p + snapshot.size();
   const auto tab_width = static_cast<int16_t>(p[0] | (p[1] << 8));
+  FileForm form;
+  std::memcpy(&form, p + 2, sizeof form);
   p += SNAPSHOT_HEAD;
+  std::string text;
   static thread_local LineRec batch[BATCH];
   while (p < end) {
     int n = 0;
@@ -252,12 +300,13 @@ void snapshot_bytes(const std::string& snapshot, std::string& out) {
       if (n > 0) batch[n - 1].next = &r;
     }
     if (n == 0) break;
-    append_records_bytes(batch, n, tab_width, out);
+    append_records_text(batch, n, tab_width, text);
   }
-  end_as_written(out);
+  end_as_written(text);
+  text_in_form(text, form, out);
 }
 
-int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width) {
+int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_width, const FileForm& form) {
   critical_error_flag = 0;
   file_stamp_none(&saved_stamp);
   char backup[PATH_CAPACITY];
@@ -273,6 +322,8 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
     critical_error_flag = 0;
     return 2;
   }
+  stream_write_as(out, form);
+  std::snprintf(form_fault_name, sizeof form_fault_name, "%s", name);
 
   if (int r = write_records(out, first, count, tab_width)) return r;
 
@@ -281,7 +332,7 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
   return 0;
 }
 
-int print_records(LineRec* first, LineNo count) {
+int print_records(LineRec* first, LineNo count, const FileForm& form) {
   critical_error_flag = 0;
 
   auto send = [](const unsigned char* bytes, int n) -> int {
@@ -301,7 +352,36 @@ int print_records(LineRec* first, LineNo count) {
     return 0;
   };
 
-  if (int r = put_records(first, count, "\r\n", 0, send)) return r;
+  if (form.encoding == ENC_SHIFT_JIS) {
+    if (int r = put_records(first, count, "\r\n", 0, send)) return r;
+  } else {
+    // The printer takes the text in its file's encoding, CR LF after each
+    // line.
+    FileForm printed = form;
+    printed.lf_only = 0;
+    printed.bom = 0;
+    long lines = 0;
+    auto convert = [&](const unsigned char* bytes, int n) -> int {
+      unsigned char chunk[256];
+      std::size_t at = 0;
+      while (at < static_cast<std::size_t>(n)) {
+        std::size_t used;
+        long k = form_encode(printed, bytes + at, static_cast<std::size_t>(n) - at, true, chunk, sizeof chunk, &used,
+                             &lines);
+        if (k < 0) {
+          sys_printer_end_job();
+          critical_error_flag = 0;
+          form_fault_line = lines + 1;
+          error_code = ERR_FORM;
+          return 1;
+        }
+        if (int r = send(chunk, static_cast<int>(k))) return r;
+        at += used;
+      }
+      return 0;
+    };
+    if (int r = put_records(first, count, "\n", 0, convert)) return r;
+  }
 
   // A piped printer command only prints once its input ends; its failure
   // is a failed print, not a success.

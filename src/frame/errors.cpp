@@ -1,10 +1,14 @@
 #include "frame/errors.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
 #include "dialogs/notice.h"
+#include "files/loader.h"
+#include "files/paths.h"
 #include "frame/frame_messages.h"
 #include "system/frontend.h"
 #include "system/sjis_text.h"
@@ -114,6 +118,18 @@ int device_error(const CriticalError& e) {
 }  // namespace
 
 void report_error() {
+  if (error_code == ERR_FORM) {
+    // The name as far as the window can show it: its last part.
+    const char* name = form_fault_name;
+    const std::size_t fixed = std::strlen(sjis_text(MSG_FORM_FAULT)) + 8;
+    if (std::strlen(name) + fixed > 76) name += file_name_offset(name);
+    char text[160];
+    std::snprintf(text, sizeof text, sjis_text(MSG_FORM_FAULT), name, form_fault_line);
+    const int width = static_cast<int>(std::strlen(text)) < 76 ? static_cast<int>(std::strlen(text)) : 76;
+    const char* texts[] = {text};
+    message(NoticePlace{(80 - width) / 2, 13, width, 1}, texts, 1);
+    return;
+  }
   const bool known = error_code >= 1 && error_code <= 5;
   const char* texts[] = {known ? sjis_text(MSG_ERRORS[error_code - 1]) : ""};
   message(ERROR_REPORT_PLACE, texts, known ? 1 : 0);

@@ -4,7 +4,8 @@
 #include "system/critical.h"
 
 // Shows the message of error_code in a window after a beep and waits for a
-// key; a code outside 1 to 5 gives an empty window.
+// key; a code outside 1 to 6 gives an empty window (6, ERR_FORM, names the file
+// and line of form_fault_name and form_fault_line).
 void report_error();
 // A command's result reported: 1 (error_code set) through report_error;
 // 0 needs nothing, and 2 has been shown by the critical-error handler.

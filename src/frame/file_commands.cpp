@@ -1,5 +1,6 @@
 #include "frame/file_commands.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "config/settings.h"
@@ -105,20 +106,20 @@ int load_command(int slot) {
   return 0;
 }
 
-int save_records_as(LineRec* first, LineNo count, int16_t tab_width) {
+int save_records_as(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form) {
   char name[PATH_CAPACITY];
   if (int rc = choose_file(SAVE_AS_PROMPT, name)) return rc;
   if (!name[0]) return 0;
   int on_file;
   if (int asked = ask_before_writing_open_file(name, &on_file)) return asked == SAVE_QUESTION_CANCELLED ? 0 : asked;
-  int rc = save_under_notice(first, count, name, tab_width);
+  int rc = save_under_notice(first, count, name, tab_width, form);
   if (rc == 0) mark_texts_modified(on_file);
   return rc;
 }
 
 int save_as_command(int slot) {
   const TextSlot* s = &slots[slot];
-  return save_records_as(s->first, s->line_count, s->tab_width);
+  return save_records_as(s->first, s->line_count, s->tab_width, s->form);
 }
 
 int insert_read_command(int slot) {
@@ -155,17 +156,19 @@ int load_behind_notice(const char* name, int16_t tab_width) {
   return rc;
 }
 
-int save_under_notice(LineRec* first, LineNo count, const char* name, int16_t tab_width, bool report) {
+int save_under_notice(LineRec* first, LineNo count, const char* name, int16_t tab_width, const FileForm& form,
+                      bool report) {
   bool notice = open_notice(FILE_NOTICE, MSG_WRITING);
-  int result = save_text_file(first, count, name, tab_width);
+  int result = save_text_file(first, count, name, tab_width, form);
   if (report) report_failure(result);
   if (notice) popup_close_framed();
   return result;
 }
 
-int print_under_notice(LineRec* first, LineNo count) {
+int print_under_notice(LineRec* first, LineNo count, const TextSlot* text) {
   bool notice = open_notice(PRINT_NOTICE, MSG_PRINTING);
-  int result = print_records(first, count);
+  std::snprintf(form_fault_name, sizeof form_fault_name, "%s", text->path);
+  int result = print_records(first, count, text->form);
   report_failure(result);
   if (notice) popup_close_framed();
   return result;
@@ -192,4 +195,4 @@ void save_all_command() {
   }
 }
 
-void print_current_command() { print_under_notice(current_slot->first, current_slot->line_count); }
+void print_current_command() { print_under_notice(current_slot->first, current_slot->line_count, current_slot); }

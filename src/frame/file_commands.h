@@ -28,10 +28,11 @@ void show_open_twice_notice();
 // yes that text is marked modified (save_questions.h). Onto the file of an open text it asks first; after
 // yes that text is marked modified (save_questions.h).
 int save_as_command(int slot);
-// The `count` records from `first` saved, with tabs of `tab_width`, under
+// The `count` records from `first` saved, with tabs of `tab_width`, in the
+// form `form` (their text's), under
 // a name chosen in the file selector (the save-as prompt): results as the
 // save-as command's.
-int save_records_as(LineRec* first, LineNo count, int16_t tab_width);
+int save_records_as(LineRec* first, LineNo count, int16_t tab_width, const FileForm& form);
 // Reads the chosen file in before the cursor's line; the cursor then
 // stands on the first line read.
 int insert_read_command(int slot);
@@ -44,10 +45,12 @@ int load_behind_notice(const char* name, int16_t tab_width);
 // The records saved under `name` while the writing notice stands:
 // save_text_file's result. With `report` set a failure is reported before
 // the notice goes; else reporting is the caller's.
-int save_under_notice(LineRec* first, LineNo count, const char* name, int16_t tab_width, bool report = false);
-// The records printed while the printing notice stands; a failure is
+int save_under_notice(LineRec* first, LineNo count, const char* name, int16_t tab_width, const FileForm& form,
+                      bool report = false);
+// The records printed, of the text `text` and in its file's encoding,
+// while the printing notice stands; a failure is
 // reported before the notice goes. 0, 1 or 2 as print_records.
-int print_under_notice(LineRec* first, LineNo count);
+int print_under_notice(LineRec* first, LineNo count, const TextSlot* text);
 
 // The text menu's items on the current text that need no file selector;
 // each reports its own failures.

@@ -46,6 +46,10 @@ constexpr char MSG_WRITING[] = "書き込み中";
 constexpr char MSG_NO_MEMORY_AT_ALL[] = "メモリが全然足りません。\n";
 constexpr char MSG_CANNOT_LOAD[] = "ファイル %s をロードできません\n";  // the name as typed
 constexpr char MSG_NO_MEMORY[] = "メモリが足りません\n";
+// A file of another encoding that cannot be kept byte for byte (read or
+// written): the file's name and the line. In the error window, and at
+// start-up with a line break after it.
+constexpr char MSG_FORM_FAULT[] = "ファイル %s の %ld 行目は変換できません";
 
 // The items of the menus of F1 to F5.
 constexpr const char* MSG_WINDOW_ITEMS[] = {

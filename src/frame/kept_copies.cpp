@@ -84,7 +84,7 @@ void copies_run() {
     if (!k.pending || !s.first || !s.modified) continue;
     // Only the snapshot is taken here: the helper makes the bytes of it.
     std::string snapshot = rescue_copy_spare(i);
-    records_snapshot(s.first, s.line_count, s.tab_width, snapshot);
+    records_snapshot(s.first, s.line_count, s.tab_width, s.form, snapshot);
     if (rescue_copy_start(i, s.path, std::move(snapshot), snapshot_bytes) == COPY_BUSY) continue;
     k.pending = false;
     // Keys come from a file as fast as they are read: each copy is

@@ -55,10 +55,21 @@ int offer_recovery(int slot) {
     return 1;
   }
   const TextModes modes = {s.insert_mode, s.indent_mode, s.free_mode};
+  // The copy was written in the text's form, or in Shift-JIS where that
+  // could not hold the text; the text keeps its file's form either way.
+  const FileForm form = s.form;
+  const int16_t setting = read_encoding;
+  read_encoding = form.encoding;
   // The text still belongs to its file as it was loaded, not to the copy.
   const FileStamp file = s.file;
   int rc = open_text_file(slot, dos_copy.c_str(), s.path, s.tab_width, modes, load_behind_notice);
+  if (rc == 1 && error_code == ERR_FORM && form.encoding != ENC_SHIFT_JIS) {
+    read_encoding = ENC_SHIFT_JIS;
+    rc = open_text_file(slot, dos_copy.c_str(), s.path, s.tab_width, modes, load_behind_notice);
+  }
+  read_encoding = setting;
   if (rc != 0) return rc == 3 ? 1 : rc;
+  s.form = form;
   s.file = file;
   s.modified = 1;
   rescue_copy_adopt(slot, copy.c_str());

@@ -95,10 +95,10 @@ int hold_region() {
 
 int save_region() {
   const TextSlot* s = current_slot;
-  return save_records_as(s->region_start, region_size(), s->tab_width) == 1 ? 1 : 0;
+  return save_records_as(s->region_start, region_size(), s->tab_width, s->form) == 1 ? 1 : 0;
 }
 
-void print_region() { print_under_notice(current_slot->region_start, region_size()); }
+void print_region() { print_under_notice(current_slot->region_start, region_size(), current_slot); }
 
 void paste_region() {
   if (!hold_file[0]) {
@@ -106,7 +106,8 @@ void paste_region() {
     notice(NOTHING_HELD_PLACE, texts, 3, settings.wincolor);
     return;
   }
-  int result = load_text_file(hold_file, static_cast<int16_t>(current_tab_width()));
+  // The hold file is the editor's own: always Shift-JIS.
+  int result = load_text_file_as(hold_file, static_cast<int16_t>(current_tab_width()), ENC_SHIFT_JIS);
   if (result == 1) report_error();
   if (result != 0) return;
   if (insert_loaded() != 0) report_error();

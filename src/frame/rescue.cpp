@@ -21,7 +21,7 @@ namespace {
 bool write_copy(int slot, char* name) {
   const TextSlot& s = slots[slot];
   std::string bytes;
-  records_bytes(s.first, s.line_count, s.tab_width, bytes);
+  records_bytes(s.first, s.line_count, s.tab_width, s.form, bytes);
   return rescue_copy_write_now(slot, s.path, std::move(bytes), name, RESCUE_NAME_CAPACITY) == 0;
 }
 

@@ -68,7 +68,7 @@ int save_own_file(int slot, bool report) {
     if (answer != 1) return SAVE_QUESTION_CANCELLED;
   }
   const int others = texts_on_file(s->path, slot);
-  int result = save_under_notice(s->first, s->line_count, s->path, s->tab_width, report);
+  int result = save_under_notice(s->first, s->line_count, s->path, s->tab_width, s->form, report);
   if (result != 0) return result;
   s->modified = 0;
   s->file = saved_stamp;

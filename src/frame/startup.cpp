@@ -65,6 +65,10 @@ int open_text(const char* name, int16_t tab_width) {
   // opened from the menus take them from the settings.
   int rc = open_text_file(text_count, name, path, tab_width, TextModes{1, 1, 0});
   if (rc == 3) return fail_with(MSG_NO_MEMORY);
+  if (rc == 1 && error_code == ERR_FORM) {
+    dos_printf(sjis_text(MSG_FORM_FAULT), name, form_fault_line);
+    return fail_with("\n");
+  }
   if (rc != 0) {
     dos_printf(sjis_text(MSG_CANNOT_LOAD), name);
     dos_flush_stdout();
@@ -107,6 +111,8 @@ void end_when_keys_run_out() {
 int read_command_line(int count, const char* const* words) {
   int16_t tab_width = settings.tabsize;
   text_count = 0;
+  const int16_t setting = read_encoding;
+  const std::vector<int>& encodings = host_options.word_encodings;
   for (int i = 0; i < count; ++i) {
     const char* w = words[i];
     if (!w[0]) continue;
@@ -122,7 +128,11 @@ int read_command_line(int count, const char* const* words) {
       continue;
     }
     if (text_count >= SLOT_COUNT) continue;
-    if (int rc = open_text(w, tab_width)) return rc;
+    const bool chosen = i < static_cast<int>(encodings.size()) && encodings[static_cast<std::size_t>(i)] >= 0;
+    read_encoding = chosen ? static_cast<int16_t>(encodings[static_cast<std::size_t>(i)]) : setting;
+    const int rc = open_text(w, tab_width);
+    read_encoding = setting;
+    if (rc) return rc;
   }
   return 0;
 }

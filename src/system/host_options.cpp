@@ -6,6 +6,7 @@
 
 #include "system/dos_path.h"
 #include "system/far_heap.h"
+#include "system/file_form.h"
 #include "system/locale_text.h"
 #include "system/video.h"
 
@@ -42,6 +43,9 @@ const char* const usage_en =
     "  --heap=BYTES   size of the far heap\n"
     "  --drive=L:DIR  map drive letter L to the host directory DIR (A: is / by default)\n"
     "  --printer=PATH append printer output to PATH; --printer=|COMMAND pipes it\n"
+    "  --encoding=auto|shift_jis|utf-8|euc-jp\n"
+    "                 encoding of the files named after it (auto: UTF-8 when the\n"
+    "                 file is UTF-8 throughout, else Shift-JIS)\n"
     "\n"
     "Settings are read from SEKIRA.CFG in the current directory or in the\n"
     "directory named by the environment variable SEKIRA.\n";
@@ -62,6 +66,9 @@ const char* const usage_ja =
     "  --heap=BYTES   ファーヒープの大きさ\n"
     "  --drive=L:DIR  ドライブ L をホストのディレクトリ DIR に割り当てる (A: は既定で /)\n"
     "  --printer=PATH プリンタ出力を PATH に追加する; --printer=|COMMAND でコマンドに渡す\n"
+    "  --encoding=auto|shift_jis|utf-8|euc-jp\n"
+    "                 以後に指定するファイルの文字コード (auto: ファイル全体が\n"
+    "                 UTF-8 なら UTF-8、そうでなければ Shift-JIS)\n"
     "\n"
     "設定はカレントディレクトリ、または環境変数 SEKIRA のディレクトリにある\n"
     "SEKIRA.CFG から読まれる。\n";
@@ -89,6 +96,18 @@ bool parse_bytes(const std::string& text, unsigned long long& out) {
   }
   out = v;
   return true;
+}
+
+// The encoding --encoding chose for the words that follow; -1 none yet.
+int encoding_chosen = -1;
+
+// The encoding of a --encoding value, -1 for none.
+int encoding_named(const std::string& value) {
+  if (value == "auto") return ENC_AUTO;
+  if (value == "shift_jis") return ENC_SHIFT_JIS;
+  if (value == "utf-8") return ENC_UTF8;
+  if (value == "euc-jp") return ENC_EUC_JP;
+  return -1;
 }
 
 // Parses one "--" word. -1 to go on, else an exit code.
@@ -140,6 +159,15 @@ int take_option(const std::string& word) {
     host_options.copy_keys = static_cast<unsigned long>(keys);
     return -1;
   }
+  if (name == "encoding") {
+    const int e = has_value ? encoding_named(value) : -1;
+    if (e < 0) {
+      error_line("--encoding needs auto, shift_jis, utf-8 or euc-jp, not '" + value + "'");
+      return 1;
+    }
+    encoding_chosen = e;
+    return -1;
+  }
   if (name == "rows") {
     unsigned long long rows;
     if (value.find_first_not_of("0123456789") != std::string::npos || !parse_bytes(value, rows) ||
@@ -168,6 +196,8 @@ int take_option(const std::string& word) {
 
 int take_host_options(int argc, char** argv, std::vector<std::string>& dos_words) {
   std::vector<std::string> words;
+  std::vector<int> encodings;
+  encoding_chosen = -1;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string w = argv[i];
@@ -181,7 +211,9 @@ int take_host_options(int argc, char** argv, std::vector<std::string>& dos_words
       continue;
     }
     words.push_back(w);
+    encodings.push_back(encoding_chosen);
   }
+  host_options.word_encodings = encodings;
   for (const auto& [letter, dir] : host_options.drives) {
     if (dos_map_drive(letter - 'A', dir.c_str()) != 0) {
       error_line(std::string("--drive=") + letter + ": '" + dir + "' is not a directory");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "system/dos_path.h"
 #include "system/file_mode.h"
@@ -57,6 +58,19 @@ TextStream* make_stream(int fd, int writing, int drive) {
   s->save = nullptr;
   s->file_size = 0;
   s->read_total = 0;
+  s->form = new_file_form(ENC_SHIFT_JIS);
+  s->converting = 0;
+  s->guessing = 0;
+  s->give_up_guess = 0;
+  s->non_ascii = 0;
+  s->fault = FORM_OK;
+  s->fault_at = 0;
+  s->fault_line = 0;
+  s->raw = nullptr;
+  s->raw_kept = 0;
+  s->lf_seen = s->crlf_seen = s->last_cr = 0;
+  s->carry = -1;
+  s->lines_out = 0;
   file_stamp_none(&s->stamp);
   s->hashing = 0;
   content_hash_start(&s->hash);
@@ -65,6 +79,7 @@ TextStream* make_stream(int fd, int writing, int drive) {
 
 void free_stream(TextStream* s) {
   delete s->save;
+  std::free(s->raw);
   std::free(s->buffer);
   std::free(s);
 }
@@ -139,29 +154,135 @@ int put_raw(TextStream* s, unsigned char c) {
   return 0;
 }
 
-// Reads the next bytes into the buffer. 1 read, 0 end of file, -1 failed.
-int refill(TextStream* s) {
+// Reads up to `room` bytes of the file into `to`: their number, 0 at its
+// end, -1 failed.
+long read_file_bytes(TextStream* s, unsigned char* to, std::size_t room) {
   for (;;) {
-    ssize_t n = ::read(s->fd, s->buffer, BUFFER_SIZE);
-    if (n > 0) {
-      s->read_total += n;
-      if (s->hashing) content_hash_add(&s->hash, s->buffer, static_cast<std::size_t>(n));
-      s->pos = s->buffer;
-      s->end = s->buffer + n;
-      s->plain_end = s->buffer;
-      forget_runs(s);
-      return 1;
-    }
-    if (n == 0) {
-      s->at_end = 1;
-      return 0;
-    }
+    ssize_t n = ::read(s->fd, to, room);
+    if (n > 0 && s->hashing) content_hash_add(&s->hash, to, static_cast<std::size_t>(n));
+    if (n >= 0) return static_cast<long>(n);
     int err = errno;
     if (err == EINTR || host_fault_retry(err, s->drive)) continue;
-    s->error = 1;
-    s->at_end = 1;
     return -1;
   }
+}
+
+// Whether the file is UTF-8 from offset `at` to its end.
+bool rest_is_utf8(TextStream* s, long long at) {
+  std::vector<unsigned char> chunk(BUFFER_SIZE + FORM_CHAR_MAX);
+  std::size_t kept = 0;
+  for (;;) {
+    ssize_t n = pread(s->fd, chunk.data() + kept, BUFFER_SIZE, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    at += n;
+    const std::size_t have = kept + static_cast<std::size_t>(n);
+    if (n == 0) return bytes_are_utf8(chunk.data(), have);
+    // A character cut at the chunk's end is looked at with the next.
+    std::size_t whole = have;
+    std::size_t back = 0;
+    while (back < 3 && back < whole && (chunk[whole - 1 - back] & 0xC0) == 0x80) ++back;
+    if (back < whole && chunk[whole - 1 - back] >= 0xC0) whole -= back + 1;
+    if (!bytes_are_utf8(chunk.data(), whole)) return false;
+    kept = have - whole;
+    std::memmove(chunk.data(), chunk.data() + whole, kept);
+  }
+}
+
+// The line ends of the buffer's new bytes.
+void note_line_ends(TextStream* s) {
+  const std::size_t n = static_cast<std::size_t>(s->end - s->buffer);
+  if (n == 0) return;
+  if (!s->lf_seen && std::memchr(s->buffer, '\n', n)) s->lf_seen = 1;
+  if (!s->crlf_seen) {
+    if (s->last_cr && s->buffer[0] == '\n') s->crlf_seen = 1;
+    for (auto* p = s->buffer; !s->crlf_seen;) {
+      auto* cr = static_cast<unsigned char*>(std::memchr(p, '\r', static_cast<std::size_t>(s->end - p)));
+      if (!cr || cr + 1 >= s->end) break;
+      if (cr[1] == '\n') s->crlf_seen = 1;
+      p = cr + 1;
+    }
+  }
+  s->last_cr = s->end[-1] == '\r';
+}
+
+// The file's next bytes converted into the buffer. 1 read, 0 end of the
+// data, -1 failed.
+int refill_converted(TextStream* s) {
+  for (;;) {
+    long n = read_file_bytes(s, s->raw + s->raw_kept, BUFFER_SIZE - s->raw_kept);
+    if (n < 0) {
+      s->error = 1;
+      s->at_end = 1;
+      return -1;
+    }
+    const long long raw_start = s->read_total - static_cast<long long>(s->raw_kept);
+    s->read_total += n;
+    std::size_t have = s->raw_kept + static_cast<std::size_t>(n);
+    const unsigned char* from = s->raw;
+    if (raw_start == 0 && s->form.encoding == ENC_UTF8 && have >= 3 && from[0] == 0xEF && from[1] == 0xBB &&
+        from[2] == 0xBF) {
+      s->form.bom = 1;
+      s->guessing = 0;
+      from += 3;
+      have -= 3;
+    }
+    if (!s->non_ascii)
+      for (std::size_t i = 0; i < have; ++i)
+        if (from[i] >= 0x80) {
+          s->non_ascii = 1;
+          break;
+        }
+    std::size_t used;
+    int fault;
+    const std::size_t out = form_decode(&s->form, from, have, n == 0, s->buffer, &used, &fault);
+    if (fault != FORM_OK) {
+      s->fault_at = raw_start + (from - s->raw) + static_cast<long long>(used);
+      // A guess at UTF-8 stands only for a file that is UTF-8 throughout.
+      if (s->guessing && (fault == FORM_INVALID || !rest_is_utf8(s, s->fault_at))) {
+        s->give_up_guess = 1;
+      } else {
+        s->fault = fault;
+      }
+      s->error = 1;
+      s->at_end = 1;
+      s->raw_kept = 0;
+    } else {
+      s->raw_kept = have - used;
+      std::memmove(s->raw, from + used, s->raw_kept);
+    }
+    s->pos = s->buffer;
+    s->end = s->buffer + out;
+    s->plain_end = s->buffer;
+    forget_runs(s);
+    if (out > 0) {
+      note_line_ends(s);
+      return 1;
+    }
+    if (n == 0 || s->error) {
+      s->at_end = 1;
+      return s->error ? -1 : 0;
+    }
+  }
+}
+
+// Reads the next bytes into the buffer. 1 read, 0 end of file, -1 failed.
+int refill(TextStream* s) {
+  if (s->raw) return s->at_end ? (s->error ? -1 : 0) : refill_converted(s);
+  long n = read_file_bytes(s, s->buffer, BUFFER_SIZE);
+  if (n > 0) {
+    s->read_total += n;
+    s->pos = s->buffer;
+    s->end = s->buffer + n;
+    s->plain_end = s->buffer;
+    forget_runs(s);
+    note_line_ends(s);
+    return 1;
+  }
+  s->at_end = 1;
+  if (n == 0) return 0;
+  s->error = 1;
+  return -1;
 }
 
 // Whether the file holds an LF anywhere. The buffer is looked at first;
@@ -539,13 +660,117 @@ std::size_t stream_find_plain_run(TextStream* s) {
 
 int stream_putc(TextStream* s, int c) {
   if (!s->writing || s->error) return -1;
+  if (s->converting) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    return stream_write_part(s, &b, 1) < 0 ? -1 : c & 0xFF;
+  }
   if (c == '\n' && put_raw(s, '\r') != 0) return -1;
   if (put_raw(s, static_cast<unsigned char>(c)) != 0) return -1;
   return c & 0xFF;
 }
 
+namespace {
+
+// Marks the stream failed at a character without a form in its encoding.
+long no_form(TextStream* s) {
+  s->fault = FORM_NO_SJIS;
+  s->fault_line = s->lines_out + 1;
+  s->error = 1;
+  return -1;
+}
+
+// stream_write_part for a converting stream: at most one flush, before
+// the bytes are taken.
+long write_converted(TextStream* s, const unsigned char* bytes, std::size_t n, bool last) {
+  if (static_cast<std::size_t>(s->end - s->pos) < 2 * FORM_CHAR_MAX && flush(s) != 0) return -1;
+  std::size_t taken = 0;
+  if (s->carry >= 0) {
+    if (n == 0 && !last) return 0;
+    const unsigned char two[2] = {static_cast<unsigned char>(s->carry), n > 0 ? bytes[0] : static_cast<unsigned char>(0)};
+    std::size_t used;
+    long k = form_encode(s->form, two, n > 0 ? 2 : 1, true, s->pos, static_cast<std::size_t>(s->end - s->pos), &used,
+                         &s->lines_out);
+    if (k < 0) return no_form(s);
+    s->pos += k;
+    s->carry = -1;
+    taken = n > 0 ? 1 : 0;
+  }
+  std::size_t used;
+  long k = form_encode(s->form, bytes + taken, n - taken, last, s->pos, static_cast<std::size_t>(s->end - s->pos), &used,
+                       &s->lines_out);
+  if (k < 0) return no_form(s);
+  s->pos += k;
+  taken += used;
+  if (taken + 1 == n && static_cast<std::size_t>(s->end - s->pos) >= FORM_CHAR_MAX) {
+    // A lead byte at the end: its second byte comes with the next bytes.
+    s->carry = bytes[taken];
+    ++taken;
+  }
+  return static_cast<long>(taken);
+}
+
+}  // namespace
+
+void stream_write_as(TextStream* s, const FileForm& f) {
+  s->form = f;
+  s->converting = !form_is_plain(f);
+  if (s->converting && f.encoding == ENC_UTF8 && f.bom) {
+    put_raw(s, 0xEF);
+    put_raw(s, 0xBB);
+    put_raw(s, 0xBF);
+  }
+}
+
+int stream_end_text(TextStream* s) {
+  if (!s->writing || s->error) return -1;
+  if (!s->converting || s->carry < 0) return 0;
+  return write_converted(s, nullptr, 0, true) < 0 ? -1 : 0;
+}
+
+void stream_read_as(TextStream* s, int encoding) {
+  if (encoding == ENC_SHIFT_JIS || s->writing) return;
+  s->raw = static_cast<unsigned char*>(std::malloc(BUFFER_SIZE));
+  if (!s->raw) {
+    // Without the room to convert, the file cannot be read.
+    s->error = 1;
+    s->at_end = 1;
+    return;
+  }
+  s->form = new_file_form(encoding == ENC_AUTO ? ENC_UTF8 : encoding);
+  s->guessing = encoding == ENC_AUTO;
+}
+
+FileForm stream_form_read(const TextStream* s) {
+  FileForm f = s->form;
+  if (s->guessing && !s->non_ascii) f = new_file_form(ENC_SHIFT_JIS);
+  f.lf_only = static_cast<int8_t>(s->lf_seen && !s->crlf_seen);
+  return f;
+}
+
+int stream_form_fault(const TextStream* s) { return s->fault; }
+
+bool stream_guess_failed(const TextStream* s) { return s->give_up_guess != 0; }
+
+long stream_fault_line(TextStream* s) {
+  if (s->writing || s->fault_line) return s->fault_line;
+  // The line ends before the character, counted in the file itself.
+  std::vector<unsigned char> chunk(BUFFER_SIZE);
+  long line = 1;
+  for (long long at = 0; at < s->fault_at;) {
+    const long long want = s->fault_at - at < static_cast<long long>(BUFFER_SIZE) ? s->fault_at - at : BUFFER_SIZE;
+    ssize_t n = pread(s->fd, chunk.data(), static_cast<std::size_t>(want), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) line += chunk[static_cast<std::size_t>(i)] == '\n';
+    at += n;
+  }
+  s->fault_line = line;
+  return line;
+}
+
 long stream_write_part(TextStream* s, const unsigned char* bytes, std::size_t n) {
   if (!s->writing || s->error) return -1;
+  if (s->converting) return write_converted(s, bytes, n, false);
   const unsigned char* p = bytes;
   const unsigned char* const end = bytes + n;
   while (p < end) {

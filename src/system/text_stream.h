@@ -12,6 +12,8 @@
 
 #include "system/file_stamp.h"
 
+#include "system/file_form.h"
+
 struct SaveTarget;
 
 enum { STREAM_CR_UNKNOWN = 0, STREAM_CR_DROPPED = 1, STREAM_CR_ENDS_LINE = 2 };
@@ -35,6 +37,21 @@ struct TextStream {
   SaveTarget* save;          // for a stream of stream_open_save, else null
   long long file_size;       // a read stream's file size when it was opened
   long long read_total;      // bytes read from the file into the buffer so far
+  // The file's form: a stream of another form converts at the file's side
+  // of the buffer, which always holds Shift-JIS.
+  FileForm form;
+  int converting;            // the form is not plain Shift-JIS with CR LF
+  int guessing;              // reading as UTF-8 until the bytes tell otherwise
+  int give_up_guess;         // the bytes are not UTF-8 after all: read again as Shift-JIS
+  int non_ascii;             // a byte above 0x7F was read
+  int fault;                 // FORM_*: why the file's bytes cannot be kept
+  long long fault_at;        // the file offset of the character that cannot be kept
+  long fault_line;           // its line, 1-based (reading: found when needed)
+  unsigned char* raw;        // reading a converted file: its bytes
+  std::size_t raw_kept;      // bytes of a cut character kept at raw's start
+  int lf_seen, crlf_seen, last_cr;  // the line ends met so far
+  int carry;                 // writing: -1, or a lead byte whose second byte is still due
+  long lines_out;            // writing: line ends written
   FileStamp stamp;           // a read stream's file as it was opened
   int hashing;               // the bytes read or written go into `hash`
   ContentHash hash;
@@ -96,6 +113,29 @@ void stream_read_stamp(const TextStream* s, FileStamp* out);
 // for BACKUP_WHOLE_NAME the name and ".BAK". "" for none: BACKUP_NONE, or
 // a file that is its own backup in DOS's eyes ("MEMO.BAK").
 std::string host_backup_name(const std::string& name, int backup_form);
+
+// Reads the stream's file in `encoding` (ENC_*; ENC_AUTO: UTF-8 when it
+// begins with a byte-order mark or is UTF-8 throughout with a byte above
+// 0x7F, else Shift-JIS). Called before the first byte is read.
+void stream_read_as(TextStream* s, int encoding);
+// What the bytes read so far show of the file's form: its encoding (under
+// ENC_AUTO Shift-JIS until a byte above 0x7F came), BOM, line ends, and
+// the members of shared codes.
+FileForm stream_form_read(const TextStream* s);
+// FORM_OK, or why the file's bytes cannot be kept (the stream then reads
+// as ended and failed); for a file guessed UTF-8 that turns out not to be
+// UTF-8, stream_guess_failed instead.
+int stream_form_fault(const TextStream* s);
+bool stream_guess_failed(const TextStream* s);
+// The line (1-based) of the character stream_form_fault is about.
+long stream_fault_line(TextStream* s);
+
+// Writes the stream in the form f from here on (a BOM first when f has
+// one).
+void stream_write_as(TextStream* s, const FileForm& f);
+// Ends the text written: a lead byte still due is written as a character
+// of its own. 0, or -1 when that failed or has no form.
+int stream_end_text(TextStream* s);
 
 // What stream_getc does past the plain bytes: CR and Ctrl-Z bytes, the
 // next buffer, the end of the data.

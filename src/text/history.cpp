@@ -269,6 +269,10 @@ void open(int slot, int kind) {
   if (!s.modified) {
     h.saved_state = h.state();
     h.merge = false;
+  } else if (h.state() == h.saved_state) {
+    // Marked modified from outside (a copy taken at the opening, another
+    // text saved onto its file): the file holds none of its states now.
+    h.saved_state = next_id++;
   }
   SlotState now = slot_state(s);
   if (kind == STEP_TYPING && h.merge && !h.done.empty() && h.undone.empty() && same_cursor(h.done.back().after, now)) {

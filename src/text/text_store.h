@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "system/file_form.h"
 #include "system/file_stamp.h"
 #include "system/limits.h"
 #include "system/shift_jis.h"
@@ -47,6 +48,7 @@ struct TextSlot {
   int16_t free_mode;
   int16_t tab_width;
   int16_t modified;
+  FileForm form;            // the form of its file on the disk
   FileStamp file;           // the file as last loaded or saved ("no file" for a new text)
 };
 
@@ -57,6 +59,7 @@ enum {
   ERR_READ = 3,
   ERR_WRITE = 4,
   ERR_CLOSE = 5,
+  ERR_FORM = 6,  // a character of a file that its encoding cannot keep
 };
 
 extern TextSlot slots[SLOT_COUNT];

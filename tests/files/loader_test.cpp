@@ -369,7 +369,7 @@ TEST(LoaderRoundTrip, SavedFileEqualsTheLoadedOne) {
     WorkingTempDir dir;
     dir.write("t.txt", bytes);
     ASSERT_EQ(load_text_file(dir.dos("t.txt").c_str(), 8), 0);
-    ASSERT_EQ(save_text_file(loaded_first, loaded_count, dir.dos("t.txt").c_str(), 8), 0);
+    ASSERT_EQ(save_text_file(loaded_first, loaded_count, dir.dos("t.txt").c_str(), 8, SHIFT_JIS_FORM), 0);
     EXPECT_EQ(dir.read("t.txt"), bytes) << render_chain(loaded_first);
     release_loaded_chain();
   }

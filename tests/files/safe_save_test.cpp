@@ -111,7 +111,7 @@ class SafeSave : public ::testing::Test {
   int save(const std::string& desc, const std::string& name) {
     build_text(0, desc);
     error_code = 0;
-    int rc = save_text_file(slots[0].first, slots[0].line_count, (dir.dos("") + "\\" + name).c_str(), 8);
+    int rc = save_text_file(slots[0].first, slots[0].line_count, (dir.dos("") + "\\" + name).c_str(), 8, SHIFT_JIS_FORM);
     EXPECT_EQ(critical_error_flag, 0);
     return rc;
   }
@@ -243,14 +243,14 @@ void full_disk_sequence(const std::string& dir, const std::string& dos_dir,
       SCOPED_TRACE(attempt);
       build_text(0, text);
       error_code = 0;
-      EXPECT_EQ(save_text_file(slots[0].first, slots[0].line_count, name.c_str(), 8), 1);
+      EXPECT_EQ(save_text_file(slots[0].first, slots[0].line_count, name.c_str(), 8, SHIFT_JIS_FORM), 1);
       EXPECT_EQ(error_code, ERR_CLOSE) << "the last buffer fails when the file is closed";
       EXPECT_EQ(critical_error_flag, 0);
       EXPECT_EQ(list_dir(dir), before) << names(list_dir(dir));
     }
     disk_full(false);
     build_text(0, text);
-    ASSERT_EQ(save_text_file(slots[0].first, slots[0].line_count, name.c_str(), 8), 0);
+    ASSERT_EQ(save_text_file(slots[0].first, slots[0].line_count, name.c_str(), 8, SHIFT_JIS_FORM), 0);
     Listing after = list_dir(dir);
     EXPECT_EQ(after["a.txt"].bytes, original + typed);
     if (std::string(s.what) == "a directory named a.BAK") {
@@ -456,7 +456,7 @@ TEST_F(SafeSave, WhatIsNoRegularFileIsNeverWritten) {
   }
   close(sock);
   build_text(0, "new");
-  EXPECT_EQ(save_text_file(slots[0].first, slots[0].line_count, "A:\\DEV\\NULL", 8), 1);
+  EXPECT_EQ(save_text_file(slots[0].first, slots[0].line_count, "A:\\DEV\\NULL", 8, SHIFT_JIS_FORM), 1);
   EXPECT_EQ(error_code, ERR_OPEN);
 }
 
@@ -572,7 +572,7 @@ TEST_F(SafeSave, AsAnOrdinaryUser) {
     if (pid == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
       build_text(0, "new");
-      int rc = save_text_file(slots[0].first, slots[0].line_count, name.c_str(), 8);
+      int rc = save_text_file(slots[0].first, slots[0].line_count, name.c_str(), 8, SHIFT_JIS_FORM);
       _exit(rc == 1 ? 10 + error_code : rc);
     }
     int status = 0;

@@ -112,7 +112,7 @@ class WriterTest : public ::testing::Test {
   std::string save_records(const std::vector<Rec>& layout, int16_t width = 8, LineNo count = -1) {
     Chain c;
     build(c, layout);
-    int rc = save_text_file(c.first(), count < 0 ? c.count() : count, dos("OUT.TXT").c_str(), width);
+    int rc = save_text_file(c.first(), count < 0 ? c.count() : count, dos("OUT.TXT").c_str(), width, SHIFT_JIS_FORM);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(critical_error_flag, 0);
     return slurp(host("OUT.TXT"));
@@ -122,7 +122,7 @@ class WriterTest : public ::testing::Test {
   std::string round_trip(const std::string& bytes, int16_t width) {
     spit(host("IN.TXT"), bytes);
     EXPECT_EQ(load_text_file(dos("IN.TXT").c_str(), width), 0);
-    int rc = save_text_file(loaded_first, loaded_count, dos("OUT.TXT").c_str(), width);
+    int rc = save_text_file(loaded_first, loaded_count, dos("OUT.TXT").c_str(), width, SHIFT_JIS_FORM);
     release_loaded_chain();
     EXPECT_EQ(rc, 0);
     return slurp(host("OUT.TXT"));
@@ -206,7 +206,7 @@ TEST_F(WriterTest, OldBackupIsDeletedTheFileRenamedAndANewOneWritten) {
   ASSERT_EQ(stat(host("MEMO.TXT").c_str(), &before), 0);
   Chain c;
   build(c, {{"new\r"}, {""}});
-  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("MEMO.TXT").c_str(), 8), 0);
+  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("MEMO.TXT").c_str(), 8, SHIFT_JIS_FORM), 0);
   EXPECT_EQ(slurp(host("MEMO.TXT")), "new\r\n");
   EXPECT_EQ(slurp(host("MEMO.BAK")), "old\r\n");
   // Renamed, not copied: the backup is the old file itself.
@@ -219,7 +219,7 @@ TEST_F(WriterTest, OldBackupIsDeletedTheFileRenamedAndANewOneWritten) {
 TEST_F(WriterTest, NewFileGetsNoBackup) {
   Chain c;
   build(c, {{"abc"}});
-  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("NEW.TXT").c_str(), 8), 0);
+  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("NEW.TXT").c_str(), 8, SHIFT_JIS_FORM), 0);
   EXPECT_EQ(slurp(host("NEW.TXT")), "abc");
   EXPECT_FALSE(exists(host("NEW.BAK")));
 }
@@ -228,7 +228,7 @@ TEST_F(WriterTest, SavingABakFileLeavesNoBackup) {
   spit(host("X.BAK"), "old\r\n");
   Chain c;
   build(c, {{"new"}});
-  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("X.BAK").c_str(), 8), 0);
+  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("X.BAK").c_str(), 8, SHIFT_JIS_FORM), 0);
   EXPECT_EQ(slurp(host("X.BAK")), "new");
   for (const char* n : {"X", "X.TXT"}) EXPECT_FALSE(exists(host(n)));
 }
@@ -237,7 +237,7 @@ TEST_F(WriterTest, ExtensionlessNameGetsBakAppended) {
   spit(host("README"), "old");
   Chain c;
   build(c, {{"new"}});
-  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("README").c_str(), 8), 0);
+  ASSERT_EQ(save_text_file(c.first(), c.count(), dos("README").c_str(), 8, SHIFT_JIS_FORM), 0);
   EXPECT_EQ(slurp(host("README.BAK")), "old");
   EXPECT_EQ(slurp(host("README")), "new");
 }
@@ -265,7 +265,7 @@ TEST_F(WriterTest, ReplacedFileKeepsItsModeNewFileTakesTheUmask) {
     umask(k.mask);
     Chain c;
     build(c, {{"new"}});
-    ASSERT_EQ(save_text_file(c.first(), c.count(), dos(k.name).c_str(), 8), 0) << k.name;
+    ASSERT_EQ(save_text_file(c.first(), c.count(), dos(k.name).c_str(), 8, SHIFT_JIS_FORM), 0) << k.name;
     struct stat st;
     ASSERT_EQ(stat(host(k.name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(k.expected)) << k.name;
@@ -419,7 +419,7 @@ TEST_F(WriterTest, FileThatCannotBeOpenedIsError2) {
   Chain c;
   build(c, {{"x"}});
   critical_error_flag = 1;  // left over from an earlier DOS call
-  EXPECT_EQ(save_text_file(c.first(), c.count(), dos("NODIR\\X.TXT").c_str(), 8), 1);
+  EXPECT_EQ(save_text_file(c.first(), c.count(), dos("NODIR\\X.TXT").c_str(), 8, SHIFT_JIS_FORM), 1);
   EXPECT_EQ(error_code, 2);
   EXPECT_EQ(critical_error_flag, 0);
 }
@@ -429,7 +429,7 @@ TEST_F(WriterTest, BackupNameThatDoesNotFitRefusesTheSave) {
   Chain c;
   build(c, {{"x"}});
   std::string name = "D:\\" + std::string(PATH_CAPACITY - 6, 'L');
-  EXPECT_EQ(save_text_file(c.first(), c.count(), name.c_str(), 8), 1);
+  EXPECT_EQ(save_text_file(c.first(), c.count(), name.c_str(), 8, SHIFT_JIS_FORM), 1);
   EXPECT_EQ(error_code, 2);
 }
 
@@ -448,7 +448,7 @@ TEST_F(WriterTest, FailedWriteIsError4AndChangesNothing) {
   struct rlimit small = saved;
   small.rlim_cur = 100000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int rc = save_text_file(c.first(), c.count(), dos("BIG.TXT").c_str(), 8);
+  int rc = save_text_file(c.first(), c.count(), dos("BIG.TXT").c_str(), 8, SHIFT_JIS_FORM);
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);
   EXPECT_EQ(rc, 1);
@@ -483,7 +483,7 @@ TEST_F(WriterTest, WriteFaultAfterTheHandlerIsStillAFailedWrite) {
     error_code = 0;
     Chain c;
     build(c, std::vector<Rec>(k.records, Rec{std::string(69, 'x') + "\r"}));
-    EXPECT_EQ(save_text_file(c.first(), c.count(), "A:\\PROC\\SELF\\MEM", 8), 1) << k.what;
+    EXPECT_EQ(save_text_file(c.first(), c.count(), "A:\\PROC\\SELF\\MEM", 8, SHIFT_JIS_FORM), 1) << k.what;
     EXPECT_EQ(error_code, k.error) << k.what;
     EXPECT_EQ(critical_error_flag, 0) << k.what;
     EXPECT_EQ(raised, 1) << k.what;
@@ -608,7 +608,7 @@ class PrintTest : public ::testing::Test {
   std::string print(const std::vector<Rec>& layout, LineNo count = -1) {
     Chain c;
     build(c, layout);
-    EXPECT_EQ(print_records(c.first(), count < 0 ? c.count() : count), 0);
+    EXPECT_EQ(print_records(c.first(), count < 0 ? c.count() : count, SHIFT_JIS_FORM), 0);
     EXPECT_EQ(critical_error_flag, 0);
     return slurp(out);
   }
@@ -643,7 +643,7 @@ TEST_F(PrintTest, NoPrinterIsAWriteErrorAfterTheHandler) {
   });
   Chain c;
   build(c, {{"abc\r"}, {""}});
-  EXPECT_EQ(print_records(c.first(), c.count()), 1);
+  EXPECT_EQ(print_records(c.first(), c.count(), SHIFT_JIS_FORM), 1);
   EXPECT_EQ(error_code, 4);
   EXPECT_EQ(critical_error_flag, 0);
   ASSERT_EQ(seen.size(), 1u);  // printing stops at the first byte
@@ -665,7 +665,7 @@ TEST_F(PrintTest, CriticalErrorWithoutAFailedWriteStopsWithResult2) {
   Chain c;
   build(c, {{"abc\r"}, {""}});
   error_code = 0;
-  EXPECT_EQ(print_records(c.first(), c.count()), 2);
+  EXPECT_EQ(print_records(c.first(), c.count(), SHIFT_JIS_FORM), 2);
   EXPECT_EQ(error_code, 0);
   EXPECT_EQ(critical_error_flag, 0);
   EXPECT_EQ(slurp(out), "a");
@@ -675,7 +675,7 @@ TEST_F(PrintTest, PrintCommandThatFailsIsNoSuccess) {
   sys_printer_set_target("|exit 1");
   Chain c;
   build(c, {{"abc\r"}, {""}});
-  EXPECT_EQ(print_records(c.first(), c.count()), 1);
+  EXPECT_EQ(print_records(c.first(), c.count(), SHIFT_JIS_FORM), 1);
   EXPECT_EQ(error_code, 4);
   EXPECT_EQ(critical_error_flag, 0);
 }
@@ -698,11 +698,11 @@ TEST_F(WriterTest, ASnapshotGivesTheBytesASaveWrites) {
     const auto width = static_cast<int16_t>(1 + rng() % 9);
     spit(host("IN.TXT"), bytes);
     ASSERT_EQ(load_text_file(dos("IN.TXT").c_str(), width), 0);
-    ASSERT_EQ(save_text_file(loaded_first, loaded_count, dos("OUT.TXT").c_str(), width), 0);
+    ASSERT_EQ(save_text_file(loaded_first, loaded_count, dos("OUT.TXT").c_str(), width, SHIFT_JIS_FORM), 0);
     std::string saved = slurp(host("OUT.TXT"));
     std::string at_once, snapshot, from_snapshot;
-    records_bytes(loaded_first, loaded_count, width, at_once);
-    records_snapshot(loaded_first, loaded_count, width, snapshot);
+    records_bytes(loaded_first, loaded_count, width, SHIFT_JIS_FORM, at_once);
+    records_snapshot(loaded_first, loaded_count, width, SHIFT_JIS_FORM, snapshot);
     EXPECT_LE(snapshot.size(), snapshot_capacity(loaded_count));
     release_loaded_chain();
     // Made after the records are gone: the snapshot is all it needs.

@@ -83,7 +83,7 @@ TEST_F(ErrorsTest, ReportShowsTheMessageOfTheCode) {
       {3, "   ファイル読み込みエラー"},
       {4, "   ファイル書き込みエラー"},
       {5, "ファイルがクローズできません"},
-      {6, ""},
+      {7, ""},
       {-1, ""},
   };
   for (const Case& k : cases) {

@@ -87,7 +87,7 @@ class FileCommands : public ::testing::Test {
 
   // The bytes slot 0 saves as.
   std::string saved() {
-    EXPECT_EQ(save_text_file(slots[0].first, slots[0].line_count, "C:\\saved.txt", slots[0].tab_width), 0);
+    EXPECT_EQ(save_text_file(slots[0].first, slots[0].line_count, "C:\\saved.txt", slots[0].tab_width, slots[0].form), 0);
     return dir.read("saved.txt");
   }
 
@@ -479,7 +479,7 @@ TEST_F(FileCommands, ATypedNameWithAWildcardIsRefusedByEveryCommand) {
       {"insert-read", [] { return insert_read_command(0); }},
       {"append", [] { return append_command(0); }},
       {"the second window", [] { return window_open(); }},
-      {"the region save", [] { return save_records_as(slots[0].first, 1, 8); }},
+      {"the region save", [] { return save_records_as(slots[0].first, 1, 8, SHIFT_JIS_FORM); }},
   };
   for (const auto& c : commands) {
     for (const char* name : {"*.txt", "z?.txt", "z*", "new?", "*"}) {
@@ -552,7 +552,7 @@ TEST_F(FileCommands, SaveUnderTheNoticeReportsOnlyWhenAsked) {
     text("one$|two");
     std::filesystem::remove(dir.path + "/saved.txt");
     queue_keys(std::string(c.windows.empty() ? "" : "k") + SENTINEL);
-    EXPECT_EQ(save_under_notice(slots[0].first, slots[0].line_count, c.name, 8, c.report), c.result);
+    EXPECT_EQ(save_under_notice(slots[0].first, slots[0].line_count, c.name, 8, SHIFT_JIS_FORM, c.report), c.result);
     sys_set_key_queue_observer(nullptr);
     EXPECT_EQ(read_key(), SENTINEL) << "the save read past its keys, or stopped short";
     stop_recording();

@@ -82,7 +82,7 @@ class Rescue : public ::testing::Test {
   std::string saved_form(int slot) {
     const TextSlot& s = slots[slot];
     std::string model = dir.dos("model.txt");
-    EXPECT_EQ(save_text_file(s.first, s.line_count, model.c_str(), s.tab_width), 0);
+    EXPECT_EQ(save_text_file(s.first, s.line_count, model.c_str(), s.tab_width, SHIFT_JIS_FORM), 0);
     std::string bytes = dir.read("model.txt");
     unlink(dir.host("model.txt").c_str());
     unlink(dir.host("model.BAK").c_str());

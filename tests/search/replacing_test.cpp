@@ -39,7 +39,7 @@ void load_bytes(const Drive& d, const std::string& bytes, int tab_width = 8) {
 
 std::string saved_bytes(const Drive& d) {
   const TextSlot& s = *current_slot;
-  EXPECT_EQ(save_text_file(s.first, s.line_count, "D:\\OUT.TXT", s.tab_width), 0);
+  EXPECT_EQ(save_text_file(s.first, s.line_count, "D:\\OUT.TXT", s.tab_width, SHIFT_JIS_FORM), 0);
   return d.read("OUT.TXT");
 }
 

@@ -356,7 +356,7 @@ std::string run_text(const TempDir& files, Chars text, int width, ModelMode mode
       return out + "\n";
     }
   }
-  if (save_text_file(s.first, s.line_count, s.path, s.tab_width) != 0) {
+  if (save_text_file(s.first, s.line_count, s.path, s.tab_width, SHIFT_JIS_FORM) != 0) {
     free_text(0);
     return "the save failed";
   }

@@ -12,6 +12,8 @@
 #include "system/critical.h"
 #include "system/hold_file.h"
 #include "system/host_options.h"
+#include "system/keys.h"
+#include "system/rescue_copies.h"
 #include "system/video.h"
 #include "text/history.h"
 #include "text/text_store.h"
@@ -57,4 +59,8 @@ void reset_program_state() {
   host_options = HostOptions();
   // system/video.h
   set_screen_rows(SCREEN_ROWS);
+  // system/keys.h, system/rescue_copies.h: the copies kept while editing
+  // (their files go with the test's directory).
+  sys_set_key_wait_task(nullptr, nullptr);
+  rescue_copy_reset();
 }

@@ -1,0 +1,411 @@
+#include "system/file_form.h"
+
+#include <iconv.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "system/jis_unicode.h"
+#include "system/shift_jis.h"
+
+namespace {
+
+constexpr int MEMBERS_MAX = 4;
+
+struct Pair {
+  unsigned code;
+  int count;
+  char32_t member[MEMBERS_MAX];
+};
+
+// Built once from the terminal's mapping (jis_unicode), so that a file is
+// read with the codes that typing the same characters gives.
+struct Tables {
+  std::vector<uint16_t> sjis_of;     // Unicode (BMP) -> Shift-JIS code, 0 none
+  std::vector<char32_t> unicode_of;  // Shift-JIS code -> Unicode written, 0 none
+  std::vector<uint8_t> pair_of;      // Shift-JIS code -> 1 + its shared code's index, 0 none
+  std::vector<Pair> pairs;
+  // EUC-JP beyond the two-byte rows: the codes from 0xF040 on (IBM
+  // extensions and the user's area) as the host's converter gives them,
+  // packed as length << 24 | bytes, and the three-byte codes read back.
+  std::vector<uint32_t> euc_high;   // index code - 0xF000
+  std::vector<uint16_t> euc3_sjis;  // index (b2 - 0xA1) * 94 + (b3 - 0xA1)
+};
+
+bool usable_code(unsigned code) {
+  if (code < 0x80) return true;
+  if (code < 0x100) return code >= 0xA1 && code <= 0xDF;
+  return is_sjis_lead(static_cast<unsigned char>(code >> 8)) && is_second_byte(static_cast<unsigned char>(code));
+}
+
+char32_t single_byte_char(unsigned b) {
+  if (b < 0x80) return b;
+  if (b >= 0xA1 && b <= 0xDF) return 0xFF61 + (b - 0xA1);
+  return 0;
+}
+
+void build_euc(Tables& t) {
+  t.euc_high.assign(0x1000, 0);
+  t.euc3_sjis.assign(94 * 94, 0);
+  iconv_t cd = iconv_open("EUC-JP-MS", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return;
+  for (unsigned code = 0xF040; code <= 0xFCFC; ++code) {
+    if (!usable_code(code)) continue;
+    char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
+    unsigned char out[8];
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = 2, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) continue;
+    const auto len = static_cast<unsigned>(op - reinterpret_cast<char*>(out));
+    if (len == 2 && out[0] >= 0xA1 && out[1] >= 0xA1) {
+      t.euc_high[code - 0xF000] = 2u << 24 | out[0] << 8 | out[1];
+    } else if (len == 3 && out[0] == 0x8F && out[1] >= 0xA1 && out[1] <= 0xFE && out[2] >= 0xA1 && out[2] <= 0xFE) {
+      t.euc_high[code - 0xF000] = 3u << 24 | 0x8Fu << 16 | out[1] << 8 | out[2];
+      uint16_t& back = t.euc3_sjis[(out[1] - 0xA1) * 94 + (out[2] - 0xA1)];
+      if (!back) back = static_cast<uint16_t>(code);
+    }
+  }
+  iconv_close(cd);
+}
+
+const Tables& tables() {
+  static Tables t;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    t.sjis_of.assign(0x10000, 0);
+    t.unicode_of.assign(0x10000, 0);
+    t.pair_of.assign(0x10000, 0);
+    for (char32_t u = 0x80; u < 0x10000; ++u) {
+      if (u >= 0xD800 && u <= 0xDFFF) continue;
+      unsigned char b[2];
+      int n = unicode_to_cp932(u, b);
+      unsigned code = n == 1 ? b[0] : n == 2 ? static_cast<unsigned>(b[0] << 8 | b[1]) : 0;
+      if (code && usable_code(code)) t.sjis_of[u] = static_cast<uint16_t>(code);
+    }
+    // The characters that read as one code: the code's own first.
+    std::vector<std::vector<char32_t>> readers(0x10000);
+    for (char32_t u = 0x80; u < 0x10000; ++u)
+      if (t.sjis_of[u]) readers[t.sjis_of[u]].push_back(u);
+    for (unsigned code = 0; code < 0x10000; ++code) {
+      if (!usable_code(code)) continue;
+      char32_t own = code < 0x100 ? single_byte_char(code)
+                                  : cp932_char(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code));
+      if (!own) continue;
+      std::vector<char32_t> members;
+      // Its own character, when it reads back as this code; else the code
+      // is a duplicate and writes what the code it reads as writes.
+      const unsigned home = own < 0x80 ? own : t.sjis_of[own < 0x10000 ? own : 0];
+      if (home != code) continue;
+      members.push_back(own);
+      for (char32_t u : readers[code])
+        if (u != own) members.push_back(u);
+      t.unicode_of[code] = own;
+      if (members.size() < 2 || static_cast<int>(t.pairs.size()) >= FORM_PAIRS) continue;
+      Pair p{code, 0, {}};
+      for (char32_t u : members)
+        if (p.count < MEMBERS_MAX) p.member[p.count++] = u;
+      t.pairs.push_back(p);
+      t.pair_of[code] = static_cast<uint8_t>(t.pairs.size());
+    }
+    // Duplicate codes write as their twin does, shared choice included.
+    for (unsigned code = 0x100; code < 0x10000; ++code) {
+      if (t.unicode_of[code] || !usable_code(code)) continue;
+      char32_t own = cp932_char(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code));
+      if (!own || own >= 0x10000 || !t.sjis_of[own]) continue;
+      unsigned home = t.sjis_of[own];
+      t.unicode_of[code] = t.unicode_of[home];
+      t.pair_of[code] = t.pair_of[home];
+    }
+    build_euc(t);
+  });
+  return t;
+}
+
+// Notes member u of the shared code `pair` (1-based); false when the file
+// already uses another member.
+bool note_member(FileForm* f, const Tables& t, unsigned pair, char32_t u) {
+  const Pair& p = t.pairs[pair - 1];
+  int k = 0;
+  while (k < p.count && p.member[k] != u) ++k;
+  if (k == p.count) k = 0;
+  uint8_t& c = f->choice[pair - 1];
+  if (c == 0) {
+    c = static_cast<uint8_t>(k + 1);
+    return true;
+  }
+  return c == k + 1;
+}
+
+char32_t written_char(const FileForm& f, const Tables& t, unsigned code) {
+  const unsigned pair = t.pair_of[code];
+  if (!pair) return t.unicode_of[code];
+  const Pair& p = t.pairs[pair - 1];
+  const uint8_t c = f.choice[pair - 1];
+  return p.member[c ? c - 1 : 0];
+}
+
+unsigned char* put_utf8(unsigned char* o, char32_t c) {
+  if (c < 0x80) {
+    *o++ = static_cast<unsigned char>(c);
+  } else if (c < 0x800) {
+    *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+    *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+  } else {
+    *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+    *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+  }
+  return o;
+}
+
+// JIS row and column bytes (0x21-0x7E each) of the Shift-JIS code s1 s2,
+// lead bytes 0x81-0x9F and 0xE0-0xEF.
+inline void sjis_to_jis(unsigned s1, unsigned s2, unsigned* j1, unsigned* j2) {
+  unsigned r = ((s1 - (s1 <= 0x9F ? 0x70u : 0xB0u)) << 1);
+  if (s2 < 0x9F) {
+    *j1 = r - 1;
+    *j2 = s2 - 0x1F - (s2 >= 0x80 ? 1 : 0);
+  } else {
+    *j1 = r;
+    *j2 = s2 - 0x7E;
+  }
+}
+
+inline unsigned jis_to_sjis(unsigned j1, unsigned j2) {
+  unsigned s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70u : 0xB0u);
+  unsigned s2 = (j1 & 1) ? j2 + 0x1F + (j2 >= 0x60 ? 1 : 0) : j2 + 0x7E;
+  return s1 << 8 | s2;
+}
+
+std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t n, bool last, unsigned char* out,
+                              std::size_t* used, int* fault) {
+  const Tables& t = tables();
+  std::size_t i = 0;
+  unsigned char* o = out;
+  *fault = FORM_OK;
+  while (i < n) {
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      if ((b == 0x5C || b == 0x7E) && t.pair_of[b] && !note_member(f, t, t.pair_of[b], b)) {
+        *fault = FORM_BOTH_OF_PAIR;
+        break;
+      }
+      *o++ = static_cast<unsigned char>(b);
+      ++i;
+      continue;
+    }
+    char32_t u;
+    const int r = decode_utf8(in + i, n - i, &u);
+    if (r == 0 && !last) break;
+    if (r <= 0) {
+      *fault = FORM_INVALID;
+      break;
+    }
+    const unsigned code = u < 0x10000 ? t.sjis_of[u] : 0;
+    if (!code) {
+      *fault = FORM_NO_SJIS;
+      break;
+    }
+    if (t.pair_of[code] && !note_member(f, t, t.pair_of[code], u)) {
+      *fault = FORM_BOTH_OF_PAIR;
+      break;
+    }
+    if (code >= 0x100) *o++ = static_cast<unsigned char>(code >> 8);
+    *o++ = static_cast<unsigned char>(code);
+    i += static_cast<std::size_t>(r);
+  }
+  *used = i;
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t decode_euc_bytes(const unsigned char* in, std::size_t n, bool last, unsigned char* out, std::size_t* used,
+                             int* fault) {
+  const Tables& t = tables();
+  std::size_t i = 0;
+  unsigned char* o = out;
+  *fault = FORM_OK;
+  while (i < n) {
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      *o++ = static_cast<unsigned char>(b);
+      ++i;
+      continue;
+    }
+    const std::size_t len = b == 0x8F ? 3 : 2;
+    if (n - i < len) {
+      if (!last) break;
+      *fault = FORM_INVALID;
+      break;
+    }
+    const unsigned b2 = in[i + 1];
+    if (b == 0x8E) {
+      if (b2 < 0xA1 || b2 > 0xDF) {
+        *fault = FORM_INVALID;
+        break;
+      }
+      *o++ = static_cast<unsigned char>(b2);
+    } else if (b >= 0xA1 && b <= 0xFE) {
+      if (b2 < 0xA1 || b2 > 0xFE) {
+        *fault = FORM_INVALID;
+        break;
+      }
+      const unsigned code = jis_to_sjis(b - 0x80, b2 - 0x80);
+      *o++ = static_cast<unsigned char>(code >> 8);
+      *o++ = static_cast<unsigned char>(code);
+    } else if (b == 0x8F) {
+      const unsigned b3 = in[i + 2];
+      if (b2 < 0xA1 || b2 > 0xFE || b3 < 0xA1 || b3 > 0xFE) {
+        *fault = FORM_INVALID;
+        break;
+      }
+      const unsigned code = t.euc3_sjis[(b2 - 0xA1) * 94 + (b3 - 0xA1)];
+      if (!code) {
+        *fault = FORM_NO_SJIS;
+        break;
+      }
+      *o++ = static_cast<unsigned char>(code >> 8);
+      *o++ = static_cast<unsigned char>(code);
+    } else {
+      *fault = FORM_INVALID;
+      break;
+    }
+    i += len;
+  }
+  *used = i;
+  return static_cast<std::size_t>(o - out);
+}
+
+// The encoded bytes of the Shift-JIS code `code` (not ASCII) in `o`; null
+// when it has no form.
+unsigned char* encode_code(const FileForm& f, const Tables& t, unsigned code, unsigned char* o) {
+  if (f.encoding == ENC_UTF8) {
+    const char32_t u = written_char(f, t, code);
+    return u ? put_utf8(o, u) : nullptr;
+  }
+  if (code < 0x100) {
+    if (code < 0xA1 || code > 0xDF) return nullptr;
+    *o++ = 0x8E;
+    *o++ = static_cast<unsigned char>(code);
+    return o;
+  }
+  const unsigned s1 = code >> 8, s2 = code & 0xFF;
+  if (!is_second_byte(static_cast<unsigned char>(s2))) return nullptr;
+  if (s1 >= 0x81 && s1 <= 0xEF && !(s1 >= 0xA0 && s1 <= 0xDF)) {
+    unsigned j1, j2;
+    sjis_to_jis(s1, s2, &j1, &j2);
+    *o++ = static_cast<unsigned char>(j1 | 0x80);
+    *o++ = static_cast<unsigned char>(j2 | 0x80);
+    return o;
+  }
+  if (s1 < 0xF0 || s1 > 0xFC) return nullptr;
+  const uint32_t e = t.euc_high[code - 0xF000];
+  if (!e) return nullptr;
+  if ((e >> 24) == 3) *o++ = static_cast<unsigned char>(e >> 16);
+  *o++ = static_cast<unsigned char>(e >> 8);
+  *o++ = static_cast<unsigned char>(e);
+  return o;
+}
+
+}  // namespace
+
+FileForm new_file_form(int encoding) {
+  FileForm f;
+  std::memset(&f, 0, sizeof f);
+  f.encoding = static_cast<int8_t>(encoding == ENC_AUTO ? ENC_SHIFT_JIS : encoding);
+  return f;
+}
+
+std::size_t form_decode(FileForm* f, const unsigned char* in, std::size_t n, bool last, unsigned char* out,
+                        std::size_t* used, int* fault) {
+  if (f->encoding == ENC_UTF8) return decode_utf8_bytes(f, in, n, last, out, used, fault);
+  if (f->encoding == ENC_EUC_JP) return decode_euc_bytes(in, n, last, out, used, fault);
+  std::memcpy(out, in, n);
+  *used = n;
+  *fault = FORM_OK;
+  return n;
+}
+
+bool bytes_are_utf8(const unsigned char* in, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (in[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t u;
+    const int r = decode_utf8(in + i, n - i, &u);
+    if (r <= 0) return false;
+    i += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool last, unsigned char* out,
+                 std::size_t room, std::size_t* used, long* lines) {
+  const Tables& t = tables();
+  const bool plain_code = f.encoding == ENC_SHIFT_JIS;
+  // Backslash and tilde are shared codes only in UTF-8.
+  const bool ascii_pairs = f.encoding == ENC_UTF8;
+  std::size_t i = 0;
+  unsigned char* o = out;
+  unsigned char* const stop = out + room;
+  long result = 0;
+  while (i < n) {
+    if (stop - o < static_cast<long>(FORM_CHAR_MAX)) break;
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      if (b == '\n') {
+        if (!f.lf_only) *o++ = '\r';
+        *o++ = '\n';
+        ++*lines;
+      } else if (ascii_pairs && (b == 0x5C || b == 0x7E) && t.pair_of[b]) {
+        o = put_utf8(o, written_char(f, t, b));
+      } else {
+        *o++ = static_cast<unsigned char>(b);
+      }
+      ++i;
+      continue;
+    }
+    if (plain_code) {
+      // Shift-JIS with LF line ends: the bytes as they are.
+      *o++ = static_cast<unsigned char>(b);
+      ++i;
+      continue;
+    }
+    unsigned code = b;
+    std::size_t len = 1;
+    if (is_lead_byte(static_cast<unsigned char>(b))) {
+      if (i + 1 >= n) {
+        if (!last) break;
+        result = -1;
+        break;
+      }
+      code = b << 8 | in[i + 1];
+      len = 2;
+    }
+    unsigned char* next = encode_code(f, t, code, o);
+    if (!next) {
+      result = -1;
+      break;
+    }
+    o = next;
+    i += len;
+  }
+  *used = i;
+  return result < 0 ? -1 : static_cast<long>(o - out);
+}
+
+int form_pair_count() { return static_cast<int>(tables().pairs.size()); }
+
+int form_pair_members(int k, char32_t* out, int max, unsigned* code) {
+  const Pair& p = tables().pairs[static_cast<std::size_t>(k)];
+  for (int i = 0; i < p.count && i < max; ++i) out[i] = p.member[i];
+  *code = p.code;
+  return p.count;
+}
+
+unsigned form_sjis_of(char32_t u) { return u < 0x10000 ? tables().sjis_of[u] : 0; }
