@@ -31,6 +31,8 @@ uint16_t shown_chars[SCREEN_ROWS_MAX][SCREEN_COLUMNS];  // the planes as last la
 uint8_t shown_attrs[SCREEN_ROWS_MAX][SCREEN_COLUMNS];
 uint64_t shown_stamps[SCREEN_ROWS_MAX];  // each row's video stamp when last read
 int shown_rows = 0;  // the screen's rows in the last frame
+int shown_first = 0;  // the screen row on the terminal's top row
+int visible_rows = 0;  // rows the terminal shows; 0: all
 bool shown_valid = false;
 RendererCursor shown_cursor{false, -1, -1};
 int sent_attr = -1;         // SGR state of the terminal, -1 unknown
@@ -276,7 +278,7 @@ void query_size() {
 }
 
 // Keys are not for an editor the user cannot see.
-bool too_small_now() { return term_columns < SCREEN_COLUMNS || term_rows < screen_rows(); }
+bool too_small_now() { return term_columns < SCREEN_COLUMNS || term_rows < SCREEN_ROWS; }
 bool notice_up() { return raw_active && too_small_now(); }
 
 // poll for the terminal's input, with the hangup signals and SIGWINCH let
@@ -325,16 +327,22 @@ void handle_signals() {
 
 }  // namespace
 
-std::string render_frame(const RendererCursor& cursor) {
+std::string render_frame(const RendererCursor& wanted) {
   // Another height: drawn anew, from a cleared terminal.
+  // A terminal lower than the screen (shrunk while a dialog was open)
+  // shows its bottom rows, where the dialogs and the key labels are.
   const int rows = screen_rows();
-  if (rows != shown_rows) renderer_invalidate();
+  const int first = visible_rows > 0 && visible_rows < rows ? rows - visible_rows : 0;
+  if (rows != shown_rows || first != shown_first) renderer_invalidate();
   shown_rows = rows;
+  shown_first = first;
+  RendererCursor cursor = wanted;
+  if (cursor.row < first) cursor.visible = false;
   static ShownCell now[SCREEN_ROWS_MAX][SCREEN_COLUMNS];
   static bool dirty[SCREEN_ROWS_MAX][SCREEN_COLUMNS];
   bool row_dirty[SCREEN_ROWS_MAX] = {};  // now[r] holds the row's new layout, not all as shown
   bool any = false;
-  for (int r = 0; r < rows; ++r) {
+  for (int r = first; r < rows; ++r) {
     // A row nobody wrote to since the last frame is as it was; one whose
     // cells are as they were needs no laying out.
     uint64_t stamp = vram_row_stamp(r);
@@ -357,7 +365,7 @@ std::string render_frame(const RendererCursor& cursor) {
     any = any || row_dirty[r];
   }
   // A changed cell of a two-cell glyph, old or new, takes its partner along.
-  for (int r = 0; any && r < rows; ++r) {
+  for (int r = first; any && r < rows; ++r) {
     if (!row_dirty[r]) continue;
     for (bool changed = true; changed;) {
       changed = false;
@@ -386,20 +394,20 @@ std::string render_frame(const RendererCursor& cursor) {
   }
   if (any) {
     if (shown_cursor.visible) out += "\x1b[?25l";
-    for (int r = 0; r < rows; ++r)
+    for (int r = first; r < rows; ++r)
       if (row_dirty[r])
         for (int c = 0; c < SCREEN_COLUMNS; ++c)
-          if (dirty[r][c] && now[r][c].width != 0) put_glyph(out, r, c, now[r][c]);
+          if (dirty[r][c] && now[r][c].width != 0) put_glyph(out, r - first, c, now[r][c]);
   }
   if (cursor.visible) {
-    move_to(out, cursor.row, cursor.column);
+    move_to(out, cursor.row - first, cursor.column);
     if (any || !shown_cursor.visible) out += "\x1b[?25h";
   } else if (shown_cursor.visible) {
     out += "\x1b[?25l";
   }
   out += "\x1b[?2026l";
   // A row laid out but not dirty is as shown already.
-  for (int r = 0; r < rows; ++r)
+  for (int r = first; r < rows; ++r)
     if (row_dirty[r]) std::memcpy(shown[r], now[r], sizeof shown[r]);
   shown_valid = true;
   shown_cursor = cursor;
@@ -567,6 +575,7 @@ void terminal_flush_frame() {
     renderer_invalidate();
   } else {
     too_small = false;
+    visible_rows = term_rows;
     const ConsoleState& con = console_state();
     std::string frame = render_frame({con.cursor_visible, con.row, con.column});
     if (!frame.empty()) write_all(frame);

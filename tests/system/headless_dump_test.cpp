@@ -73,4 +73,31 @@ TEST(HeadlessDump, VramFrameIsCellsThenAttributes) {
   EXPECT_EQ(byte(5999), 0x45);
 }
 
+
+// A taller screen: the frames hold its rows, the last ones included, and
+// the rows below it stay out.
+TEST(HeadlessDump, FramesHoldTheRowsInForce) {
+  for (int rows : {40, 60, 100}) {
+    SCOPED_TRACE(rows);
+    set_screen_rows(rows);
+    for (int i = 0; i < SCREEN_ROWS_MAX * SCREEN_COLUMNS; ++i) {
+      vram_set_char(i * 2, 0x20);
+      vram_set_attr(i * 2, 0xE1);
+    }
+    vram_set_char(off(rows - 1, 79), 'Z');
+    vram_set_attr(off(rows - 1, 79), 0x45);
+    if (rows < SCREEN_ROWS_MAX) vram_set_char(off(rows, 0), 'X');
+    std::string text = text_frame();
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(rows) * 81u);
+    EXPECT_EQ(line_of(text, rows - 1), std::string(79, ' ') + "Z");
+    EXPECT_EQ(text.find('X'), std::string::npos);
+    std::string vram = vram_frame();
+    const std::size_t cells = static_cast<std::size_t>(rows) * SCREEN_COLUMNS;
+    ASSERT_EQ(vram.size(), cells * 3);
+    EXPECT_EQ(vram[cells * 2 - 2], 'Z');
+    EXPECT_EQ(static_cast<unsigned char>(vram[cells * 3 - 1]), 0x45);
+  }
+  set_screen_rows(SCREEN_ROWS);
+}
+
 }  // namespace

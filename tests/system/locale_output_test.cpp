@@ -231,6 +231,22 @@ TEST_F(HostOptionsTest, HeapOfNoBytesIsABudgetToo) {
   EXPECT_EQ(far_heap_free(), 0u);
 }
 
+TEST_F(HostOptionsTest, RowsFromTwentyFiveToAHundred) {
+  struct Case {
+    const char* word;
+    int rc, rows;
+  };
+  for (Case c : {Case{"--rows=25", -1, 25}, Case{"--rows=60", -1, 60}, Case{"--rows=100", -1, 100},
+                 Case{"--rows=24", 1, 25}, Case{"--rows=101", 1, 25}, Case{"--rows=0", 1, 25},
+                 Case{"--rows=40k", 1, 25}, Case{"--rows=-40", 1, 25}, Case{"--rows=", 1, 25},
+                 Case{"--rows", 1, 25}}) {
+    SCOPED_TRACE(c.word);
+    host_options = HostOptions();
+    EXPECT_EQ(take({c.word}), c.rc);
+    EXPECT_EQ(host_options.rows, c.rows);
+  }
+}
+
 TEST_F(HostOptionsTest, MalformedOptionsEndWithCodeOne) {
   for (const char* bad : {"--bogus", "--keys", "--keys=", "--heap=", "--heap=12q", "--heap=x", "--drive=1:/tmp",
                           "--drive=B", "--drive=B:/no/such/dir", "--help=x"}) {

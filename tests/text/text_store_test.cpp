@@ -6,6 +6,7 @@
 
 #include "support/slot_check.h"
 #include "system/far_heap.h"
+#include "system/video.h"
 
 namespace {
 
@@ -124,4 +125,42 @@ TEST(TextStore, RegionOfOneRecordClearedWhenRemoved) {
   EXPECT_EQ(s.region_end_line, 0);
   EXPECT_EQ(s.region_start, nullptr);
   EXPECT_EQ(s.region_end, nullptr);
+}
+
+// The windows share the rows above the key-label line: one text all of
+// them, two in split display half each, the upper the smaller half; each
+// window begins where the one above it ends.
+TEST(WindowLayout, WindowsShareTheRowsAboveTheLabels) {
+  const int16_t saved_count = text_count, saved_current = current_text, saved_split = split_display;
+  for (int rows : {25, 26, 30, 40, 41, 60, 99, 100}) {
+    set_screen_rows(rows);
+    for (int split : {0, 1}) {
+      for (int count : {1, 2}) {
+        for (int current = 0; current < count; ++current) {
+          SCOPED_TRACE(testing::Message() << rows << " rows, split " << split << ", " << count << " texts, current "
+                                          << current);
+          split_display = static_cast<int16_t>(split);
+          text_count = static_cast<int16_t>(count);
+          current_text = static_cast<int16_t>(current);
+          take_window_height();
+          EXPECT_EQ(window_rows(current), window_height);
+          if (!split || count == 1) {
+            EXPECT_EQ(window_height, rows - 1);
+            EXPECT_EQ(window_first_row(current), 0);
+            continue;
+          }
+          const int upper = window_rows(0), lower = window_rows(1);
+          EXPECT_EQ(upper + lower, rows - 1);
+          EXPECT_TRUE(lower == upper || lower == upper + 1) << upper << " and " << lower;
+          EXPECT_EQ(window_first_row(0), 0);
+          EXPECT_EQ(window_first_row(1), upper);
+        }
+      }
+    }
+  }
+  set_screen_rows(SCREEN_ROWS);
+  text_count = saved_count;
+  current_text = saved_current;
+  split_display = saved_split;
+  take_window_height();
 }
