@@ -179,6 +179,25 @@ int command_number(int16_t key) {
 
 namespace {
 
+// A tab or a character typed at the cursor. A lead byte without a second
+// byte after it is dropped with a beep; the byte that came instead (RETURN,
+// say; never a lead byte) is given back to be handled as a key of its own.
+int type_key_byte(int byte) {
+  if (byte == KEY_TAB) {
+    pad_to_cursor();
+    insert_tab();
+    mark_modified();
+    return -1;
+  }
+  if (!is_lead_byte(static_cast<unsigned char>(byte))) {
+    type_byte(static_cast<unsigned char>(byte));
+    return -1;
+  }
+  int other = type_double_byte(static_cast<unsigned char>(byte));
+  if (other >= 0) beep();
+  return other;
+}
+
 void dispatch_one_key(int byte, int ctrl) {
   if (ctrl) {
     int number = command_number(static_cast<int16_t>(byte));
@@ -204,25 +223,11 @@ void dispatch_one_key(int byte, int ctrl) {
       if (s->cursor_line != line || s->cursor_column != column) delete_on_line();
       return;
     }
-    case KEY_TAB:
-      pad_to_cursor();
-      insert_tab();
-      mark_modified();
-      return;
     case KEY_CR: return_key(true); return;
     default: break;
   }
-  if (!is_lead_byte(static_cast<unsigned char>(byte))) {
-    type_byte(static_cast<unsigned char>(byte));
-    return;
-  }
-  // A lead byte without a second byte after it is dropped; what came
-  // instead (RETURN, say) is a key of its own. It cannot be a lead byte.
-  int other = type_double_byte(static_cast<unsigned char>(byte));
-  if (other >= 0) {
-    beep();
-    dispatch_key(other, ctrl_held());
-  }
+  int other = type_key_byte(byte);
+  if (other >= 0) dispatch_key(other, ctrl_held());
 }
 
 // Typed characters (not the keys with a meaning of their own) may merge
@@ -253,24 +258,12 @@ namespace {
 // One byte of pasted text, as typed, but a line break without the return
 // key's indentation: the pasted lines bring their own.
 void paste_byte(int byte) {
-  switch (byte) {
-    case KEY_CR: return_key(false); return;
-    case KEY_TAB:
-      pad_to_cursor();
-      insert_tab();
-      mark_modified();
-      return;
-    default: break;
-  }
-  if (!is_lead_byte(static_cast<unsigned char>(byte))) {
-    type_byte(static_cast<unsigned char>(byte));
+  if (byte == KEY_CR) {
+    return_key(false);
     return;
   }
-  int other = type_double_byte(static_cast<unsigned char>(byte));
-  if (other >= 0) {
-    beep();
-    paste_byte(other);  // not a lead byte: no deeper
-  }
+  int other = type_key_byte(byte);
+  if (other >= 0) paste_byte(other);  // not a lead byte: no deeper
 }
 
 // Text pasted into the terminal, whole, as one step for undo.
