@@ -210,9 +210,9 @@ int ask_pattern(char* pattern, uint16_t attr) {
   view_locate(0, 2);
   put_string(sjis_text(MSG_PATTERN_ALL));
   std::strcpy(pattern, "*.*");
-  int rc = line_input(34, 12, pattern, ITEM_WIDTH, PATTERN_CAPACITY, attr);
+  int rc = line_input(34, 12, pattern, ITEM_WIDTH, PATTERN_CAPACITY, attr, true);
   popup_close_framed();
-  return rc;
+  return rc < 0 ? rc : 0;
 }
 
 void draw_path_window(const char* path, const char* pattern) {
@@ -258,7 +258,7 @@ int ask_name(const char* path, char* result, uint16_t attr) {
   name[0] = '\0';
   int rc = line_input(34, 18, name, ITEM_WIDTH, PATH_CAPACITY - 1, attr);
   popup_close_framed();
-  if (rc != 0) return -1;
+  if (rc < 0) return -1;
   if (!name[0]) return NAME_EMPTY;
   if (has_wildcards(name)) return refused(result);
   if (!join_path(path, name, std::strlen(name), result)) return refused(result);

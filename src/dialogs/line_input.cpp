@@ -120,6 +120,13 @@ void insert_blank(Field& f) {
   show(f);
 }
 
+// The offered string goes when the user types instead of editing it.
+void clear_field(Field& f) {
+  std::memset(f.buf, BLANK, f.c);
+  f.used = f.cursor = f.scroll = 0;
+  show(f);
+}
+
 void delete_at_cursor(Field& f) {
   int n = begins_double(f, f.cursor) ? 2 : 1;
   if (f.used > f.cursor) f.used = f.used - n < f.cursor ? f.cursor : f.used - n;
@@ -130,7 +137,7 @@ void delete_at_cursor(Field& f) {
 
 }  // namespace
 
-int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
+int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr, bool offered) {
   if (popup_open_framed(x, y, w, 1, attr) != 0) return -1;
   // The field where the window went, on a taller screen lower down.
   Field f{x, view_current()->top, buffer, w, c, 0, 0, 0};
@@ -144,6 +151,8 @@ int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
 
   int key = -1;
   bool taken = false;  // `key` was read already, as the byte after a lead byte
+  offered = offered && f.used > 0;
+  int result = 0;
   for (;;) {
     if (!taken) {
       update_marks(f);
@@ -160,14 +169,25 @@ int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
     }
     if (key == KEY_ESC) {
       buffer[0] = 0;
+      result = 1;
       break;
     }
     switch (key) {
-      case KEY_BS: cursor_left(f); continue;
-      case KEY_CTRL_L: cursor_right(f); continue;
-      case KEY_CTRL_Y: delete_at_cursor(f); continue;
+      case KEY_BS:
+        offered = false;
+        cursor_left(f);
+        continue;
+      case KEY_CTRL_L:
+        offered = false;
+        cursor_right(f);
+        continue;
+      case KEY_CTRL_Y:
+        offered = false;
+        delete_at_cursor(f);
+        continue;
       case KEY_PREFIX: {
         int code = read_key();
+        if (code == KEY_INS || code == KEY_DEL || code == KEY_LEFT || code == KEY_RIGHT) offered = false;
         if (code == KEY_INS) insert_blank(f);
         else if (code == KEY_DEL) delete_at_cursor(f);
         else if (code == KEY_LEFT) cursor_left(f);
@@ -183,6 +203,7 @@ int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
       int second = read_key();
       if (second < 0) {
         buffer[0] = 0;
+        result = 1;
         break;
       }
       // A lead byte before a byte that cannot end a character (a line end,
@@ -194,11 +215,15 @@ int line_input(int x, int y, char* buffer, int w, int c, uint16_t attr) {
         taken = true;
         continue;
       }
+      if (offered) clear_field(f);
+      offered = false;
       type_double(f, b, static_cast<unsigned char>(second));
     } else {
+      if (offered) clear_field(f);
+      offered = false;
       type_single(f, b);
     }
   }
   popup_close_framed();
-  return 0;
+  return result;
 }

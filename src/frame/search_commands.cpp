@@ -43,14 +43,16 @@ bool open_window(int x, int y, int width, int height) {
   return popup_open_framed(x, y, width, height, settings.wincolor) == 0;
 }
 
-// Asks for one string; false when it is empty (ESC, or no window).
-bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer) {
+// Asks for one string; false when the user gave up (ESC, or no window),
+// and for an empty one unless `empty_too` (a replacement by nothing).
+bool ask_string(const char* prompt, int prompt_y, int field_y, char* buffer, bool empty_too = false) {
   buffer[0] = 0;
   if (!open_window(PROMPT_X, prompt_y, PROMPT_WIDTH, 1)) return false;
   put_string(sjis_text(prompt));
-  line_input(FIELD_X, field_y, buffer, FIELD_WIDTH, STRING_CAPACITY, settings.wincolor);
+  int rc = line_input(FIELD_X, field_y, buffer, FIELD_WIDTH, STRING_CAPACITY, settings.wincolor);
   popup_close_framed();
-  return buffer[0] != 0;
+  if (rc != 0) return false;
+  return buffer[0] != 0 || empty_too;
 }
 
 // find_text from `start` under the notice that the search runs.
@@ -202,7 +204,7 @@ int replace_all_command() {
   char s[STRING_CAPACITY + 1];
   char r[STRING_CAPACITY + 1];
   if (!ask_search_string(s)) return 0;
-  if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
+  if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r, true)) return 0;
   if (open_window(34, 10, 12, 1)) {
     put_string(sjis_text(MSG_SEARCHING));
     popup_close_framed();
@@ -217,7 +219,7 @@ int replace_confirm_command() {
   char s[STRING_CAPACITY + 1];
   char r[STRING_CAPACITY + 1];
   if (!ask_search_string(s)) return 0;
-  if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r)) return 0;
+  if (!ask_string(MSG_REPLACE_PROMPT, REPLACE_PROMPT_Y, REPLACE_FIELD_Y, r, true)) return 0;
   const WindowTop top = window_top();
   TextPos start = cursor_place();
   for (;;) {

@@ -537,7 +537,7 @@ int replace_at(TextPos match, int n, const char* replacement, TextPos* after) {
 int replace_all(const char* s, const char* replacement, long* count) {
   *count = 0;
   const int n = static_cast<int>(std::strlen(s));
-  if (n == 0 || !replacement[0]) return 0;
+  if (n == 0) return 0;
   const int m = static_cast<int>(std::strlen(replacement));
   LineScratch scratch;
   TextPos start = cursor_place();

@@ -81,14 +81,17 @@ class LineInputTest : public ::testing::Test {
     set_stdout_sink(nullptr);
   }
 
-  // Runs the field over `initial` with `keys`; gives the string handed back.
-  std::string run(const std::string& initial, const Shape& s, const std::string& keys) {
+  // Runs the field over `initial` (offered or not) with `keys`; gives the
+  // string handed back. Keys that end with ESC leave with 1, the others
+  // accept with 0.
+  std::string run(const std::string& initial, const Shape& s, const std::string& keys, bool offered = false) {
     shape = s;
     key_views().clear();
     std::vector<char> buffer(s.c + 1, '#');
     std::memcpy(buffer.data(), initial.c_str(), initial.size() + 1);
     feed_keys(keys + SENTINEL);
-    EXPECT_EQ(line_input(s.x, s.y, buffer.data(), s.w, s.c, ATTR), 0);
+    const int leaves = !keys.empty() && keys.back() == '\x1B' ? 1 : 0;
+    EXPECT_EQ(line_input(s.x, s.y, buffer.data(), s.w, s.c, ATTR, offered), leaves);
     EXPECT_EQ(read_key(), SENTINEL) << "the field read past CR or ESC";
     EXPECT_EQ(copy_planes(), before) << "the field left something on the screen";
     EXPECT_EQ(popup_stack.count, 1);
@@ -296,7 +299,7 @@ TEST_F(LineInputTest, WindowThatCannotOpenLeavesTheBufferAndReadsNothing) {
 TEST_F(LineInputTest, EndOfInputLeavesAsWithEsc) {
   char buffer[13] = "";
   feed_keys("abc");
-  EXPECT_EQ(line_input(34, 12, buffer, 12, 12, ATTR), 0);
+  EXPECT_EQ(line_input(34, 12, buffer, 12, 12, ATTR), 1);
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(copy_planes(), before);
 }
@@ -343,5 +346,53 @@ TEST_F(LineInputTest, RandomKeysLeaveWholeCharacters) {
       uint16_t under = key_views()[n].screen.cell(shape.x + cell, shape.y);
       ASSERT_FALSE((under & 0xFF00) && (under & 0x80)) << "key " << n;
     }
+  }
+}
+
+// An offered string (the file pattern's "*.*"): the first character typed
+// replaces it, an editing or moving key keeps it for editing; CR on it
+// takes it as it is. Not offered, typing overwrites it in place.
+TEST_F(LineInputTest, AnOfferedStringIsReplacedByTypingAndKeptByEditing) {
+  struct Case {
+    const char* what;
+    bool offered;
+    std::string keys;
+    std::string result;
+  } cases[] = {
+      {"the first character replaces it", true, "menu.c" + CR, "menu.c"},
+      {"a kanji replaces it", true, KAN + CR, KAN},
+      {"CR takes it as offered", true, CR, "*.*"},
+      {"ESC gives it up", true, ESC, ""},
+      {"BS keeps it: the typing goes on at the cursor", true, BS + "x" + CR, "*.x"},
+      {"CTRL-L keeps it", true, std::string("\x0C", 1) + "a" + CR, "*.* a"},
+      {"the left arrow keeps it", true, left() + left() + "T" + CR, "*T*"},
+      {"INS keeps it", true, left() + ins() + "b" + CR, "*.b*"},
+      {"DEL keeps it", true, left() + del() + CR, "*."},
+      {"CTRL-Y keeps it", true, left() + left() + left() + std::string("\x19", 1) + CR, ".*"},
+      {"keys that do nothing leave it offered", true, up() + fkey(0x21) + "a" + CR, "a"},
+      {"once replaced, typing goes on", true, "ab" + BS + "c" + CR, "ac"},
+      {"emptied by DEL and typed again", true, left() + left() + left() + del() + del() + del() + "x" + CR, "x"},
+      {"not offered: typed after it", false, "menu.c" + CR, "*.*menu.c"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(run("*.*", pattern_field, k.keys, k.offered), k.result);
+  }
+}
+
+// CR on an empty field accepts it (0) and ESC leaves (1): the caller can
+// tell a replacement by nothing from giving up.
+TEST_F(LineInputTest, EnterOnAnEmptyFieldIsNotEsc) {
+  const Shape search_field{20, 13, 40, 255};
+  for (const bool offered : {false, true}) {
+    SCOPED_TRACE(offered);
+    std::vector<char> buffer(256, 0);
+    feed_keys(CR);
+    EXPECT_EQ(line_input(20, 13, buffer.data(), 40, 255, ATTR, offered), 0);
+    EXPECT_STREQ(buffer.data(), "");
+    feed_keys("abc" + ESC);
+    EXPECT_EQ(line_input(20, 13, buffer.data(), 40, 255, ATTR, offered), 1);
+    EXPECT_STREQ(buffer.data(), "");
+    EXPECT_EQ(run("", search_field, "xy" + BS + BS + del() + del() + CR, offered), "");
   }
 }

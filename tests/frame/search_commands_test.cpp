@@ -21,6 +21,7 @@
 #include "system/console.h"
 #include "system/far_heap.h"
 #include "system/std_output.h"
+#include "text/history.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(SearchCommands, PromptsAskForTheStringsAndAnEmptyOneEndsTheCommand) {
   } cases[] = {
       {"search: ESC in the prompt", 'F', "abc\x1B", false},
       {"replace all: ESC for the search string", 'R', "\x1B", false},
-      {"replace all: an empty replacement", 'R', "foo\r\r", true},
+      {"replace all: ESC for the replacement", 'R', "foo\r\x1B", true},
       {"confirmation: ESC for the replacement", 'S', "foo\rX\x1B", true},
   };
   for (const Case& c : cases) {
@@ -391,4 +392,44 @@ TEST_F(SearchCommands, ShiftF3SearchesAgainFromJustAfterTheCursor) {
     }
   }
   forget_last_search();
+}
+
+// Enter on an empty replacement field replaces each match by nothing; the
+// count and undo work as for any replacement, and ESC still gives up.
+TEST_F(SearchCommands, AnEmptyReplacementDeletesEachMatch) {
+  const std::string long_line = rep(79, 'x') + "=|<8ABF>ab" + rep(76, 'y') + "+|zab$|";
+  const struct {
+    const char* what;
+    std::string text;
+    char item;
+    std::string keys;  // after the item's letter
+    std::string after;
+    const char* count;  // shown by replace-all, else null
+  } cases[] = {
+      {"replace all", "ab ab$|xab$|", 'R', "ab\r\r ", " $|x$|", "00003"},
+      {"replace all over records of one line", long_line, 'R', "ab\r\r ",
+       rep(79, 'x') + "=|<8ABF>" + rep(76, 'y') + "z$|", "00002"},
+      {"replace all, a kanji match", "a<8ABF>b<8ABF>$|", 'R', "<8ABF>\r\r ", "ab$|", "00002"},
+      {"confirmation: yes, no, yes", "ab ab ab$|", 'S', "ab\r\ryny ", " ab $|", nullptr},
+      {"replace all: ESC for the replacement changes nothing", "ab ab$|", 'R', "ab\r\x1B", "ab ab$|", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_text(c.text);
+    std::string keys = c.keys;
+    for (size_t p; (p = keys.find("<8ABF>")) != std::string::npos;) keys.replace(p, 6, "\x8a\xbf");
+    history_begin(0, STEP_COMMAND);
+    run_item(c.item, keys);
+    history_end();
+    EXPECT_EQ(render_text(*current_slot), c.after);
+    EXPECT_EQ(current_slot->modified, c.after == c.text ? 0 : 1);
+    if (c.count) {
+      EXPECT_EQ(text_at(keys.size() - 1, 10, 24, 5), c.count);
+    }
+    // Undo gives the text back byte for byte.
+    while (history_undo(0) == 0) {
+    }
+    EXPECT_EQ(render_text(*current_slot), c.text);
+    EXPECT_EQ(current_slot->modified, 0);
+  }
 }

@@ -163,7 +163,8 @@ TEST_F(SearchTest, AKanjiPutInFrontOfLeadLikeSecondHalvesStaysWhole) {
 
 namespace {
 
-// Random texts for the replacing tests, of one of two kinds: tabs among
+// Random texts for the replacing tests (a replacement may be empty: the
+// matches are deleted), of one of two kinds: tabs among
 // single-byte characters, or double-byte characters without tabs (a
 // double-byte character deleted in front of a tab can leave an extra tab
 // behind, which is the editing primitives' own matter).
@@ -174,12 +175,12 @@ struct Alphabet {
 const Alphabet with_tabs = {
     {"f", "o", "oo", "a", " ", "\t", "\t\t", "\xB1", "foo"},
     {"foo", "o", "fo", "oo f", "a\xB1"},
-    {"X", "barbaz", "f", "oo", rep(90, 'L'), "\xB1\xB2"},
+    {"X", "barbaz", "f", "oo", rep(90, 'L'), "\xB1\xB2", ""},
 };
 const Alphabet with_kanji = {
     {"f", "o", "oo", "a", " ", ei, la, kan, ji, "\xB1", "foo"},
     {"foo", "o", "fo", ei + "o", la + la, "a" + kan, "oo f"},
-    {"X", "barbaz", kan + ji, "f", "oo", rep(90, 'L'), "\x82\xA0z", rep(3, 'Q') + kan, la + la + la},
+    {"X", "barbaz", kan + ji, "f", "oo", rep(90, 'L'), "\x82\xA0z", rep(3, 'Q') + kan, la + la + la, ""},
 };
 
 // Up to max_lines lines of min_length to min_length + max_length - 1 bytes
