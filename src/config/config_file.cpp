@@ -27,6 +27,7 @@ enum {
   ERR_NOT_KEY = 7,
   ERR_TAB_RANGE = 8,
   ERR_NOT_BACKUP_FORM = 9,
+  ERR_NOT_ENCODING = 10,
 };
 
 enum Token { TOK_END, TOK_EQUALS, TOK_SEMICOLON, TOK_WORD, TOK_NUMBER };
@@ -165,7 +166,36 @@ bool read_backup_form(int16_t* setting) {
   return finish_statement();
 }
 
-enum Kind { INTEGER, ON_OFF, KEY, BACKUP_FORM };
+// auto, shift_jis, utf-8 or euc-jp: read here as they stand, since a
+// word of the file holds letters only.
+bool read_encoding_name(int16_t* setting) {
+  if (token != TOK_EQUALS) return fail(ERR_NO_EQUALS);
+  while (look == ' ' || (look >= 0x09 && look <= 0x0D)) {
+    if (look == '\n') ++line;
+    advance();
+  }
+  char name[WORD_MAX + 1];
+  int n = 0;
+  while (is_letter(look) || is_digit(look) || look == '-' || look == '_') {
+    if (n < WORD_MAX) name[n++] = static_cast<char>(look);
+    advance();
+  }
+  name[n] = '\0';
+  if (std::strcmp(name, "auto") == 0) {
+    *setting = ENC_AUTO;
+  } else if (std::strcmp(name, "shift_jis") == 0) {
+    *setting = ENC_SHIFT_JIS;
+  } else if (std::strcmp(name, "utf-8") == 0) {
+    *setting = ENC_UTF8;
+  } else if (std::strcmp(name, "euc-jp") == 0) {
+    *setting = ENC_EUC_JP;
+  } else {
+    return fail(ERR_NOT_ENCODING);
+  }
+  return finish_statement();
+}
+
+enum Kind { INTEGER, ON_OFF, KEY, BACKUP_FORM, ENCODING };
 
 struct Keyword {
   const char* name;  // empty at the end of the table
@@ -196,6 +226,7 @@ const Keyword keywords[] = {
     {"undo", ON_OFF, &settings.undo},
     {"backup", BACKUP_FORM, &settings.backup},
     {"copywait", INTEGER, &settings.copywait},
+    {"encoding", ENCODING, &settings.encoding},
     {"", INTEGER, nullptr},
 };
 
@@ -212,6 +243,7 @@ bool statement() {
     case ON_OFF: return read_on_off(k->setting);
     case KEY: return read_key(k->setting);
     case BACKUP_FORM: return read_backup_form(k->setting);
+    case ENCODING: return read_encoding_name(k->setting);
   }
   return false;
 }

@@ -14,6 +14,7 @@ constexpr const char* MSG_CONFIG_ERRORS[] = {
     "キー割り当ては英字一字または @ で指定する",
     "タブ幅は 1 から 80 までの整数でなければならない",
     "バックアップの設定値は dos、full または off でなければならない",
+    "文字コードの設定値は auto、shift_jis、utf-8 または euc-jp でなければならない",
 };
 
 constexpr char MSG_CONFIG_CANNOT_OPEN[] = "\nSEKIRA.CFG がオープンできません\n";

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "system/file_form.h"
+
 struct Settings {
   int16_t txtcolor;   // attribute of the text windows
   int16_t infcolor;   // attribute of the status rows
@@ -26,6 +28,7 @@ struct Settings {
   int16_t undo;       // F7 and SHIFT+F7 undo and redo
   int16_t backup;     // how a save keeps the old file: BACKUP_DOS, BACKUP_WHOLE_NAME or BACKUP_NONE
   int16_t copywait;   // seconds without a key before a modified text's copy is written; 0: no copies
+  int16_t encoding;   // ENC_* of files opened from the menus and of new texts; ENC_AUTO: each file's own
 };
 
 // The defaults, in the order of the keyword table.
@@ -46,6 +49,7 @@ constexpr Settings DEFAULT_SETTINGS = {
     1,                       // undo
     0,                       // backup: BACKUP_DOS
     2,                       // copywait
+    ENC_AUTO,                // encoding
 };
 
 extern Settings settings;

@@ -152,6 +152,7 @@ int sekira_main(int argc, char** argv) {
   }
   history_enabled = settings.undo != 0;
   backup_form = settings.backup;
+  read_encoding = settings.encoding;
   std::vector<const char*> word_ptrs;
   for (const std::string& w : words) word_ptrs.push_back(w.c_str());
   if (int rc = read_command_line(static_cast<int>(word_ptrs.size()), word_ptrs.data())) return rc;

@@ -25,6 +25,13 @@ constexpr char MSG_TEXT_NUMBER[] = "テキスト ";
 constexpr char MSG_MODIFIED[] = "変更";
 constexpr char MSG_TAB_WIDTH[] = "ﾀﾌﾞ ";
 constexpr char MSG_CURRENT_TEXT[] = "ｶﾚﾝﾄ";
+// The form of a text's file when it is not Shift-JIS with CR LF: by
+// encoding (Shift-JIS, UTF-8, EUC-JP), with CR LF and with LF.
+constexpr const char* MSG_FILE_FORMS[3][2] = {
+    {"    ", "LF  "},
+    {"UTF8", "U8LF"},
+    {"EUC ", "EULF"},
+};
 
 // The title window.
 constexpr char MSG_TITLE[] = "デュアルファイル日本語スクリーンエディター";

@@ -24,7 +24,9 @@ void status_free(int i);
 void status_text_number(int i);
 // The marks in the blank columns 40-55: "ｶﾚﾝﾄ" (in the other attribute) on
 // the current text's row while both texts are shown, "変更" while the text
-// is modified, and the tab width. Cheap: the command loop draws them for
+// is modified, and the tab width; and the form of a file that is not
+// Shift-JIS with CR LF ("UTF8", "U8LF", "EUC ", "EULF", "LF  ") in columns
+// 40-43, or 35-38 while both texts are shown. Cheap: the command loop draws them for
 // every shown text after each key, so that they follow every change.
 void status_marks(int i);
 void status_file_name(int i);

@@ -57,6 +57,7 @@ const char* const M_ON_OFF = "モードの設定値は on または off でな�
 const char* const M_KEY = "キー割り当ては英字一字または @ で指定する";
 const char* const M_TAB = "タブ幅は 1 から 80 までの整数でなければならない";
 const char* const M_BACKUP = "バックアップの設定値は dos、full または off でなければならない";
+const char* const M_ENCODING = "文字コードの設定値は auto、shift_jis、utf-8 または euc-jp でなければならない";
 
 TEST(ConfigFile, DefaultsWithoutFile) {
   unsetenv("SEKIRA");
@@ -118,6 +119,11 @@ TEST(ConfigFile, ValuesThatAreRead) {
       {"backup = full;", &settings.backup, BACKUP_WHOLE_NAME},
       {"backup = off;", &settings.backup, BACKUP_NONE},
       {"backup = off; backup = dos;", &settings.backup, BACKUP_DOS},
+      {"", &settings.encoding, ENC_AUTO},
+      {"encoding = utf-8;", &settings.encoding, ENC_UTF8},
+      {"encoding=euc-jp;", &settings.encoding, ENC_EUC_JP},
+      {"encoding =\n shift_jis\n;", &settings.encoding, ENC_SHIFT_JIS},
+      {"encoding = utf-8; encoding = auto;", &settings.encoding, ENC_AUTO},
       {"fremode = on;", &settings.fremode, 1},
       {"indmode = off; indmode = on;", &settings.indmode, 1},
       {"tabsize = 1;", &settings.tabsize, 1},
@@ -161,6 +167,12 @@ TEST(ConfigFile, ErrorsAreReportedWithLineAndCount) {
       {"backup = on;", report(1, M_BACKUP) + total(1)},
       {"backup = DOS;", report(1, M_BACKUP) + total(1)},
       {"backup = 1;", report(1, M_BACKUP) + total(1)},
+      {"encoding = UTF-8;", report(1, M_ENCODING) + total(1)},
+      {"encoding = utf8;", report(1, M_ENCODING) + total(1)},
+      {"encoding = ;", report(1, M_ENCODING) + total(1)},
+      // "utf" takes the keyword's place, as any word after a keyword does.
+      {"encoding utf-8;", report(1, M_UNKNOWN) + total(1)},
+      {"\nencoding =\n sjis;\ntabsize = 0;", report(3, M_ENCODING) + report(4, M_TAB) + total(2)},
       {"TXTCOLOR = 1;\ninsmode = yes;\nlineup = 12;\n",
        report(1, M_UNKNOWN) + report(2, M_ON_OFF) + report(3, M_KEY) + total(3)},
       // An error at the very end: the skip runs to the end of the file.
