@@ -3,10 +3,9 @@
 // with indent mode on, as one undo step, and the window drawn after).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
-#include "files/loaded_text.h"
+#include "bench_text.h"
 #include "frame/command_loop.h"
 #include "screen/popup.h"
 #include "system/keys.h"
@@ -45,49 +44,33 @@ void BM_PasteToKeyBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteToKeyBytes)->Unit(benchmark::kMillisecond);
 
-// A text of two indented lines, the cursor at the end of the first.
-void make_text() {
-  TextSlot& s = slots[0];
-  std::memset(&s, 0, sizeof s);
-  const char* lines[] = {"    head\r", "    tail\r", ""};
-  LineRec* prev = nullptr;
-  for (const char* l : lines) {
-    LineRec* r = new_line_rec();
-    std::memcpy(r->text, l, std::strlen(l));
-    r->length = static_cast<int16_t>(std::strlen(l));
-    r->prev = prev;
-    if (prev) prev->next = r;
-    else s.first = r;
-    prev = r;
+// A file of two indented lines, loaded with the cursor at the end of the
+// first and indent mode on.
+struct TwoLines : TempDir {
+  TwoLines() : TempDir("bench-paste") { write("in.txt", "    head\r\n    tail\r\n"); }
+  bool load() {
+    if (!load_into_slot(dos("in.txt"))) return false;
+    current_slot->cursor_column = 9;
+    current_slot->indent_mode = 1;
+    return true;
   }
-  s.last = prev;
-  s.line_count = 3;
-  s.top_record = s.current = s.first;
-  s.top_line = s.cursor_line = 1;
-  s.cursor_column = 9;
-  s.left_column = 1;
-  s.insert_mode = 1;
-  s.indent_mode = 1;
-  s.tab_width = 8;
-  set_text_path(&s, "A:\\BENCH.TXT");
-  text_count = 1;
-  current_text = 0;
-  current_slot = &s;
-  split_display = 1;
-  window_height = 24;
-}
+};
 
 void BM_PasteIntoText(benchmark::State& state) {
   const std::string text = pasted_utf8();
   std::string bytes;
   paste_key_bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size(), LOCALE_UTF8, bytes);
+  TwoLines file;
   if (screen_setup() != 0) {
     state.SkipWithError("no screen");
     return;
   }
   for (auto _ : state) {
     state.PauseTiming();
-    make_text();
+    if (!file.load()) {
+      state.SkipWithError("cannot load the text");
+      break;
+    }
     sys_queue_pasted_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     state.ResumeTiming();
     // The loop types the paste and returns where the keys run out.

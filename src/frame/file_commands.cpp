@@ -21,6 +21,7 @@
 #include "system/dos_files.h"
 #include "system/file_stamp.h"
 #include "system/sjis_text.h"
+#include "text/history.h"
 #include "text/regions.h"
 #include "text/text_store.h"
 

@@ -15,6 +15,7 @@
 #include "system/file_stamp.h"
 #include "system/rescue_copies.h"
 #include "system/sjis_text.h"
+#include "text/history.h"
 #include "text/text_store.h"
 
 namespace {
@@ -71,7 +72,7 @@ int offer_recovery(int slot) {
   if (rc != 0) return rc == 3 ? 1 : rc;
   s.form = form;
   s.file = file;
-  s.modified = 1;
+  mark_texts_modified(1 << slot);
   rescue_copy_adopt(slot, copy.c_str());
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "screen/text_output.h"
 #include "system/file_stamp.h"
 #include "system/sjis_text.h"
+#include "text/history.h"
 #include "text/text_store.h"
 
 namespace {
@@ -88,7 +89,3 @@ int ask_before_writing_open_file(const char* name, int* on_file) {
   return answer == 1 ? 0 : SAVE_QUESTION_CANCELLED;
 }
 
-void mark_texts_modified(int on_file) {
-  for (int i = 0; i < text_count; ++i)
-    if (on_file & (1 << i)) slots[i].modified = 1;
-}

@@ -35,7 +35,3 @@ int save_own_file(int slot, bool report);
 // shown (error_code set).
 int ask_before_writing_open_file(const char* name, int* on_file);
 
-// After a save-as or region save: the texts of `on_file` (see above) are
-// marked modified; they keep what they remember of their file, so that
-// their own save asks.
-void mark_texts_modified(int on_file);

@@ -22,8 +22,10 @@ void to_stdout(const std::string& utf8) {
   fflush(stdout);
 }
 
-void error_line(const std::string& text) {
-  std::string line = "sekira: " + text + "\n";
+// One line on standard error in the user's language and encoding, as
+// --help speaks.
+void error_line(const std::string& en, const std::string& ja) {
+  std::string line = "sekira: " + (locale_is_japanese() ? utf8_to_locale(ja) : en) + "\n";
   fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -131,7 +133,8 @@ int take_option(const std::string& word) {
                                             : nullptr;
   if (target || name == "heap" || name == "drive" || name == "copy-keys" || name == "rows") {
     if (!has_value || (value.empty() && name != "printer")) {
-      error_line("option --" + name + " needs a value (--" + name + "=...)");
+      error_line("option --" + name + " needs a value (--" + name + "=...)",
+                 "オプション --" + name + " には値が必要です (--" + name + "=...)");
       return 1;
     }
   }
@@ -143,7 +146,8 @@ int take_option(const std::string& word) {
   if (name == "heap") {
     unsigned long long bytes;
     if (!parse_bytes(value, bytes)) {
-      error_line("--heap needs a number of bytes, not '" + value + "'");
+      error_line("--heap needs a number of bytes, not '" + value + "'",
+                 "--heap にはバイト数を指定してください ('" + value + "' は使えません)");
       return 1;
     }
     host_options.heap = bytes;
@@ -153,7 +157,8 @@ int take_option(const std::string& word) {
   if (name == "copy-keys") {
     unsigned long long keys;
     if (!parse_bytes(value, keys) || keys == 0 || keys > 1000000000 || value.find_first_not_of("0123456789") != std::string::npos) {
-      error_line("--copy-keys needs a number of keys, not '" + value + "'");
+      error_line("--copy-keys needs a number of keys, not '" + value + "'",
+                 "--copy-keys にはキーの数を指定してください ('" + value + "' は使えません)");
       return 1;
     }
     host_options.copy_keys = static_cast<unsigned long>(keys);
@@ -162,7 +167,9 @@ int take_option(const std::string& word) {
   if (name == "encoding") {
     const int e = has_value ? encoding_named(value) : -1;
     if (e < 0) {
-      error_line("--encoding needs auto, shift_jis, utf-8 or euc-jp, not '" + value + "'");
+      error_line("--encoding needs auto, shift_jis, utf-8 or euc-jp, not '" + value + "'",
+                 "--encoding には auto, shift_jis, utf-8, euc-jp のどれかを指定してください ('" + value +
+                     "' は使えません)");
       return 1;
     }
     encoding_chosen = e;
@@ -172,7 +179,8 @@ int take_option(const std::string& word) {
     unsigned long long rows;
     if (value.find_first_not_of("0123456789") != std::string::npos || !parse_bytes(value, rows) ||
         rows < SCREEN_ROWS || rows > SCREEN_ROWS_MAX) {
-      error_line("--rows needs a number of rows from 25 to 100, not '" + value + "'");
+      error_line("--rows needs a number of rows from 25 to 100, not '" + value + "'",
+                 "--rows には 25 から 100 までの行数を指定してください ('" + value + "' は使えません)");
       return 1;
     }
     host_options.rows = static_cast<int>(rows);
@@ -182,13 +190,15 @@ int take_option(const std::string& word) {
     char letter = value[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
     if (value.size() < 3 || value[1] != ':' || letter < 'A' || letter > 'Z') {
-      error_line("--drive needs L:DIR, not '" + value + "'");
+      error_line("--drive needs L:DIR, not '" + value + "'",
+                 "--drive には L:DIR を指定してください ('" + value + "' は使えません)");
       return 1;
     }
     host_options.drives.emplace_back(letter, value.substr(2));
     return -1;
   }
-  error_line("unknown option '" + word + "' (see sekira --help)");
+  error_line("unknown option '" + word + "' (see sekira --help)",
+             "'" + word + "' というオプションはありません (sekira --help を参照)");
   return 1;
 }
 
@@ -216,7 +226,8 @@ int take_host_options(int argc, char** argv, std::vector<std::string>& dos_words
   host_options.word_encodings = encodings;
   for (const auto& [letter, dir] : host_options.drives) {
     if (dos_map_drive(letter - 'A', dir.c_str()) != 0) {
-      error_line(std::string("--drive=") + letter + ": '" + dir + "' is not a directory");
+      error_line(std::string("--drive=") + letter + ": '" + dir + "' is not a directory",
+                 std::string("--drive=") + letter + ": '" + dir + "' はディレクトリではありません");
       return 1;
     }
   }
@@ -230,7 +241,8 @@ int take_host_options(int argc, char** argv, std::vector<std::string>& dos_words
     std::string dos;
     bool relative_name = !w.empty() && w[0] != '-' && w[0] != '/';
     if ((relative_name && !cwd_held) || host_text_to_dos(w.c_str(), dos) != 0) {
-      error_line("'" + w + "' lies on no drive (map one with --drive=L:DIR)");
+      error_line("'" + w + "' lies on no drive (map one with --drive=L:DIR)",
+                 "'" + w + "' はどのドライブにもありません (--drive=L:DIR で割り当ててください)");
       return 1;
     }
     dos_words.push_back(dos);

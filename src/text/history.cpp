@@ -269,10 +269,6 @@ void open(int slot, int kind) {
   if (!s.modified) {
     h.saved_state = h.state();
     h.merge = false;
-  } else if (h.state() == h.saved_state) {
-    // Marked modified from outside (a copy taken at the opening, another
-    // text saved onto its file): the file holds none of its states now.
-    h.saved_state = next_id++;
   }
   SlotState now = slot_state(s);
   if (kind == STEP_TYPING && h.merge && !h.done.empty() && h.undone.empty() && same_cursor(h.done.back().after, now)) {
@@ -528,4 +524,14 @@ void history_given(LineRec* r) {
 
 void history_same_file() {
   if (open_slot == current_index()) open_step.same_file = true;
+}
+
+void mark_texts_modified(int on_file) {
+  for (int i = 0; i < SLOT_COUNT; ++i) {
+    if (!(on_file & (1 << i))) continue;
+    slots[i].modified = 1;
+    // Its file holds none of the states the history knows any more, so no
+    // undo or redo may take the mark away.
+    histories[i].saved_state = next_id++;
+  }
 }

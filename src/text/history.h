@@ -73,3 +73,9 @@ void history_given(LineRec* r);
 // The open step changes nothing a save would write: the modified flag
 // stays as it is.
 void history_same_file();
+
+// The texts of the mask (1 << slot) are marked modified because their file
+// was written from elsewhere (a save-as or region save onto it, a save in
+// the other window) or they were taken from a copy; they keep what they
+// remember of their file, so that their own save asks.
+void mark_texts_modified(int on_file);

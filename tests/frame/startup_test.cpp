@@ -352,3 +352,31 @@ TEST(StartupProcess, HeadlessExitCodeAfterAReportedError) {
   }
   EXPECT_EQ(dir.read("a.txt"), "abcx\r\n");
 }
+
+// A host option that is wrong is reported in the language and encoding of
+// the user's locale, as --help is, on one line.
+TEST(StartupProcess, HostOptionErrorsFollowTheLocale) {
+  WorkingTempDir dir;
+  const struct {
+    const char* what;
+    std::string option, lang, err;
+  } cases[] = {
+      {"unknown, English", "--bogus", "C.UTF-8", "sekira: unknown option '--bogus' (see sekira --help)\n"},
+      {"unknown, Japanese", "--bogus", "ja_JP.UTF-8",
+       "sekira: '--bogus' というオプションはありません (sekira --help を参照)\n"},
+      {"unknown, Japanese in Shift-JIS", "--bogus", "ja_JP.SJIS",
+       "sekira: '--bogus' \x82\xc6\x82\xa2\x82\xa4\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xcd\x82\xa0\x82\xe8"
+       "\x82\xdc\x82\xb9\x82\xf1 (sekira --help \x82\xf0\x8e\x51\x8f\xc6)\n"},
+      {"a bad value, Japanese", "--heap=lots", "ja_JP.UTF-8",
+       "sekira: --heap にはバイト数を指定してください ('lots' は使えません)\n"},
+      {"a bad value, English", "--heap=lots", "C.UTF-8", "sekira: --heap needs a number of bytes, not 'lots'\n"},
+      {"no value, Japanese", "--keys", "ja_JP.UTF-8", "sekira: オプション --keys には値が必要です (--keys=...)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = run_program(dir.path, {c.option, "a.txt"}, {"LANG=" + c.lang});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}

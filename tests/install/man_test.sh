@@ -6,7 +6,9 @@ set -euo pipefail
 page=$1
 version=$2
 command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
-warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+# The page is UTF-8 (the menu items stand as the editor shows them): groff
+# reads it through preconv (-k), as man does.
+warnings=$(groff -k -man -Tutf8 -ww -z "$page" 2>&1)
 if [ -n "$warnings" ]; then
   echo "FAIL: groff warns:" >&2
   echo "$warnings" >&2
@@ -15,7 +17,7 @@ fi
 if command -v man >/dev/null; then
   shown=$(MANPAGER=cat MANWIDTH=80 man -l --warnings "$page" 2>&1)
 else
-  shown=$(groff -man -Tutf8 "$page" 2>&1)
+  shown=$(groff -k -man -Tutf8 "$page" 2>&1)
 fi
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
   grep -q "^$section\$" <<<"$(sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g' <<<"$shown")" || {
