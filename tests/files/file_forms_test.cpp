@@ -168,6 +168,24 @@ TEST(FileForms, SharedCodesKeepTheFilesOwnCharacter) {
   }
 }
 
+// A shared code put into the text later (typed, pasted) is written as the
+// member the file uses.
+TEST(FileForms, CodesAddedLaterTakeTheFilesMember) {
+  for (const char* member : {"\xE3\x80\x9C", "\xEF\xBD\x9E"}) {
+    SCOPED_TRACE(member);
+    WorkingTempDir dir;
+    ASSERT_EQ(load_bytes(dir, std::string("a") + member + "\n", ENC_AUTO), 0);
+    LineRec* r = loaded_first;
+    ASSERT_EQ(r->length, 4);  // a, 0x8160, CR
+    r->text[3] = 0x81;
+    r->text[4] = 0x60;
+    r->text[5] = '\r';
+    r->length = 6;
+    EXPECT_EQ(saved_again(dir), std::string("a") + member + member + "\n");
+    release_loaded_chain();
+  }
+}
+
 TEST(FileForms, CharactersWithoutAShiftJisFormAreRefusedAtTheirLine) {
   struct Case {
     const char* what;

@@ -1,0 +1,108 @@
+// Loading and saving the same 20 MB text as a Shift-JIS file and as a
+// UTF-8 file, side by side: the conversion's cost, and the memory a
+// UTF-8 load adds against the records' own size.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "files/loaded_text.h"
+#include "files/loader.h"
+#include "files/writer.h"
+#include "sample_text.h"
+#include "support/temp_dir.h"
+#include "system/file_form.h"
+
+namespace {
+
+// The sample text with every character a UTF-8 file can hold (others
+// become あ), as Shift-JIS and as UTF-8 files.
+struct Files : TempDir {
+  Files() : TempDir("bench-forms") {
+    const std::string sample = make_sample_text(2626);
+    std::string sjis;
+    sjis.reserve(sample.size());
+    const FileForm utf8 = new_file_form(ENC_UTF8);
+    const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
+    for (std::size_t i = 0; i < sample.size();) {
+      const std::size_t len = is_lead_byte(p[i]) && i + 1 < sample.size() ? 2 : 1;
+      unsigned char out[8];
+      std::size_t used;
+      long lines = 0;
+      if (form_encode(utf8, p + i, len, true, out, sizeof out, &used, &lines) < 0)
+        sjis += "\x82\xA0";
+      else
+        sjis.append(sample, i, len);
+      i += len;
+    }
+    write("sjis.txt", sjis);
+    if (load_text_file_as(dos("sjis.txt").c_str(), 8, ENC_SHIFT_JIS) != 0 ||
+        save_text_file(loaded_first, loaded_count, dos("utf8.txt").c_str(), 8, utf8) != 0)
+      std::abort();
+    release_loaded_chain();
+  }
+};
+
+Files& files() {
+  static Files f;
+  return f;
+}
+
+double resident_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Loads the file `name` as auto finds it; range 0 Shift-JIS, 1 UTF-8.
+void BM_Load(benchmark::State& state) {
+  Files& f = files();
+  const std::string name = f.dos(state.range(0) ? "utf8.txt" : "sjis.txt");
+  double records = 0, added = 0;
+  for (auto _ : state) {
+    const double before = resident_bytes();
+    if (load_text_file_as(name.c_str(), 8, ENC_AUTO) != 0) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    added = resident_bytes() - before;
+    records = static_cast<double>(loaded_count) * sizeof(LineRec);
+    state.PauseTiming();
+    release_loaded_chain();
+    state.ResumeTiming();
+  }
+  state.counters["records_MB"] = records / (1 << 20);
+  state.counters["loaded_MB"] = added / (1 << 20);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
+}
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Saves the text in its file's form; range 0 Shift-JIS, 1 UTF-8.
+void BM_Save(benchmark::State& state) {
+  Files& f = files();
+  if (load_text_file_as(f.dos(state.range(0) ? "utf8.txt" : "sjis.txt").c_str(), 8, ENC_AUTO) != 0) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  const FileForm form = loaded_form;
+  const std::string out = f.dos("out.txt");
+  for (auto _ : state) {
+    if (save_text_file(loaded_first, loaded_count, out.c_str(), 8, form) != 0) {
+      state.SkipWithError("save failed");
+      break;
+    }
+  }
+  release_loaded_chain();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
+}
+BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
