@@ -211,7 +211,8 @@ void status_marks(int i) {
   put_number(static_cast<uint32_t>(s.tab_width), 2);
   // The file's form: where the current-text sign may stand, or, while both
   // texts are shown (the sign's time), in the text number's blank columns.
-  const int enc = s.form.encoding >= ENC_SHIFT_JIS && s.form.encoding <= ENC_EUC_JP ? s.form.encoding : ENC_SHIFT_JIS;
+  const int stored = s.form.encoding;
+  const int enc = stored >= ENC_SHIFT_JIS && stored <= ENC_EUC_JP ? stored : static_cast<int>(ENC_SHIFT_JIS);
   const char* form = sjis_text(MSG_FILE_FORMS[enc][s.form.lf_only ? 1 : 0]);
   // A text's form changes only with a load, which draws the whole row.
   if (enc != ENC_SHIFT_JIS || s.form.lf_only) {
