@@ -24,9 +24,6 @@ constexpr int VISIBLE_ROWS_MAX = 10;
 // entry that its 12 cells in the list cut short.
 constexpr int WHOLE_NAME_COLUMN = 24;
 constexpr int WHOLE_NAME_CELLS = PATH_WINDOW_WIDTH - WHOLE_NAME_COLUMN;
-// Put before the end of a text too long for its field: the text goes on to
-// the left.
-constexpr unsigned char GLYPH_LEFT_ARROW = 0x1D;
 // Ends a name that its 12 cells in the list cut short: it goes on.
 constexpr unsigned char GLYPH_RIGHT_ARROW = 0x1C;
 // Shown for a byte of a name that would show nothing or move the view's
@@ -156,18 +153,6 @@ bool drive_path(char letter, char* path) {
 void go_to_parent(char* path) {
   int last = file_name_offset(path) - 1;
   path[last == 2 ? 3 : last] = '\0';
-}
-
-// `text` in a field of `cells` cells at the view's cursor; a longer text
-// shows its end, after a mark.
-void put_tail(const char* text, int cells) {
-  int n = static_cast<int>(std::strlen(text));
-  if (n <= cells) {
-    put_field(text, 0, cells);
-    return;
-  }
-  put_char(GLYPH_LEFT_ARROW);
-  put_field(text, n - (cells - 1), cells - 1);
 }
 
 // The listing as the highlight callback sees it.

@@ -30,8 +30,10 @@ int ask_take_copy(const TextSlot& s, const char* copy_name) {
   put_string(sjis_text(MSG_RECOVERY_HEAD));
   put_field(s.base_name, 0, 12);
   put_string(sjis_text(MSG_RECOVERY_MIDDLE));
+  // A long name shows its end: the `.save` part tells it is a copy.
   int length = static_cast<int>(std::strlen(copy_name));
-  put_field(copy_name, 0, length < COPY_NAME_CELLS ? length : COPY_NAME_CELLS);
+  if (length <= COPY_NAME_CELLS) put_field(copy_name, 0, length);
+  else put_tail(copy_name, COPY_NAME_CELLS);
   put_string(sjis_text(MSG_RECOVERY_TAIL));
   int answer = ask_yes_no(30, 10, settings.wincolor);
   popup_close_framed();

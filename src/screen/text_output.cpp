@@ -189,6 +189,18 @@ void put_field(const char* str, int start, int count) {
   else put_char(s[last]);
 }
 
+void put_tail(const char* text, int cells) {
+  // The PC-98 glyph of the left arrow.
+  constexpr unsigned char LEFT_ARROW = 0x1D;
+  int n = static_cast<int>(std::strlen(text));
+  if (n <= cells) {
+    put_field(text, 0, cells);
+    return;
+  }
+  put_char(LEFT_ARROW);
+  put_field(text, n - (cells - 1), cells - 1);
+}
+
 void put_number(uint32_t value, int digits) {
   constexpr int MAX_DIGITS = 10;
   if (digits > MAX_DIGITS) {

@@ -53,6 +53,9 @@ void put_string(const char* s);  // null writes nothing
 // Exactly `count` cells of s from byte `start`; a double-byte character cut
 // by either edge of the field shows as a blank.
 void put_field(const char* s, int start, int count);
+// `text` in a field of `cells` cells; a longer text shows its end, after a
+// left arrow.
+void put_tail(const char* text, int cells);
 // The lowest `digits` decimal digits of value, with leading zeros.
 void put_number(uint32_t value, int digits);
 

@@ -234,6 +234,32 @@ TEST_F(ViewTest, PutFieldWritesExactlyCountCells) {
   }
 }
 
+// A text longer than its field shows its end after a left arrow (0x1D), so
+// that a name's last part (a copy's `.save.2`, a path's file) stays in view.
+TEST_F(ViewTest, PutTailShowsTheEndOfALongText) {
+  const struct {
+    const char* name;
+    const char* str;
+    int cells;
+    std::string shown;
+  } cases[] = {
+      {"shorter: padded", "abc", 6, "abc   "},
+      {"exactly the field", "abcdef", 6, "abcdef"},
+      {"one over", "abcdefg", 6, "\x1d" "cdefg"},
+      {"a copy's name", "verylongname_document.txt.save.2", 12, "\x1d" ".txt.save.2"},
+      {"a kanji cut by the arrow shows a blank", "ab\x8a\xbf" "cd", 4, "\x1d" " cd"},
+      {"a kanji whole after the arrow", "ab\x8a\xbf" "cd", 5, "\x1d\x8a\xbf" "cd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill_planes(0x002E, 0x0001);
+    make(0, 0, 20, 1);
+    view_locate(1, 0);
+    put_tail(c.str, c.cells);
+    EXPECT_EQ(row_text(0, 0, c.cells + 2), "." + c.shown + ".");
+  }
+}
+
 TEST_F(ViewTest, PutFieldLeavesTheStringAlone) {
   make(0, 0, 20, 1);
   char s[] = "ab\x8a\xbf";
