@@ -26,10 +26,6 @@ constexpr int WHOLE_NAME_COLUMN = 24;
 constexpr int WHOLE_NAME_CELLS = PATH_WINDOW_WIDTH - WHOLE_NAME_COLUMN;
 // Ends a name that its 12 cells in the list cut short: it goes on.
 constexpr unsigned char GLYPH_RIGHT_ARROW = 0x1C;
-// Shown for a byte of a name that would show nothing or move the view's
-// cursor (a control byte), or pair up with what follows (a lead byte
-// without its second half).
-constexpr char STAND_IN = '?';
 constexpr char PARENT[] = "..\\";
 constexpr char SELF[] = ".\\";
 
@@ -54,31 +50,6 @@ ListItem* new_item(const char* name, bool directory) {
 void free_item(ListItem* item) {
   far_free(item->text);
   far_free(item);
-}
-
-// Bytes of the character at name[i] as drawn: 2 for a double-byte one.
-int char_bytes(const unsigned char* name, std::size_t i) {
-  return is_lead_byte(name[i]) && is_second_byte(name[i + 1]) ? 2 : 1;
-}
-
-// `name` as the selector draws it, into `out`: every character whole, and a
-// stand-in for each byte that is none. At most `capacity` - 1 bytes, cut
-// before the character that would not fit.
-void with_stand_ins(const char* name, char* out, std::size_t capacity) {
-  const auto* s = reinterpret_cast<const unsigned char*>(name);
-  std::size_t n = 0;
-  for (std::size_t i = 0; s[i];) {
-    int k = char_bytes(s, i);
-    if (n + k >= capacity) break;
-    if (k == 2) {
-      out[n++] = static_cast<char>(s[i]);
-      out[n++] = static_cast<char>(s[i + 1]);
-    } else {
-      out[n++] = s[i] < 0x20 || s[i] == 0x7F || is_lead_byte(s[i]) ? STAND_IN : static_cast<char>(s[i]);
-    }
-    i += k;
-  }
-  out[n] = '\0';
 }
 
 // The list item of an entry: within its 12 cells, a longer name cut at a

@@ -189,6 +189,23 @@ void put_field(const char* str, int start, int count) {
   else put_char(s[last]);
 }
 
+void with_stand_ins(const char* name, char* out, std::size_t capacity) {
+  const auto* s = reinterpret_cast<const unsigned char*>(name);
+  std::size_t n = 0;
+  for (std::size_t i = 0; s[i];) {
+    const int k = is_lead_byte(s[i]) && is_second_byte(s[i + 1]) ? 2 : 1;
+    if (n + k >= capacity) break;
+    if (k == 2) {
+      out[n++] = static_cast<char>(s[i]);
+      out[n++] = static_cast<char>(s[i + 1]);
+    } else {
+      out[n++] = s[i] < 0x20 || s[i] == 0x7F || is_lead_byte(s[i]) ? '?' : static_cast<char>(s[i]);
+    }
+    i += k;
+  }
+  out[n] = '\0';
+}
+
 void put_tail(const char* text, int cells) {
   // The PC-98 glyph of the left arrow.
   constexpr unsigned char LEFT_ARROW = 0x1D;

@@ -2,6 +2,7 @@
 // with their own cursor, attribute and pending Shift-JIS lead byte. Every
 // call writes its cells into video memory at once.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "system/shift_jis.h"
@@ -56,6 +57,12 @@ void put_field(const char* s, int start, int count);
 // `text` in a field of `cells` cells; a longer text shows its end, after a
 // left arrow.
 void put_tail(const char* text, int cells);
+// `name` as it can be drawn, into `out`: every character whole, and a
+// stand-in `?` for each byte that would show nothing or move the view's
+// cursor (a control byte) or pair up with what follows (a lead byte without
+// its second half). At most `capacity` - 1 bytes, cut before the character
+// that would not fit.
+void with_stand_ins(const char* name, char* out, std::size_t capacity);
 // The lowest `digits` decimal digits of value, with leading zeros.
 void put_number(uint32_t value, int digits);
 

@@ -224,7 +224,10 @@ void status_marks(int i) {
 
 void status_file_name(int i) {
   begin_field(i, 66);
-  put_field(slots[i].base_name, 0, 13);
+  // A control byte in a host name would move the row's cursor.
+  char shown[14];
+  with_stand_ins(slots[i].base_name, shown, sizeof shown);
+  put_field(shown, 0, 13);
   end_field();
 }
 

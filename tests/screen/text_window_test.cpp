@@ -344,6 +344,11 @@ TEST_F(TextWindowTest, FileNameIsCutAfterThirteenCells) {
       {"A:\\", "             "},
       {"A:\\ABCDEFGHIJKL\x8a\xbf.TXT", "ABCDEFGHIJKL "},  // 漢 would straddle the closing bracket
       {"A:\\ABCDEFGHIJK\x8a\xbf.TXT", "ABCDEFGHIJK\x8a\xbf"},
+      // Bytes that would show nothing, move the cursor or pair with the next
+      // byte show a stand-in.
+      {"A:\\A\nB.TXT", "A?B.TXT      "},
+      {"A:\\A\x01\x7f" "B", "A??B         "},
+      {"A:\\AB\x8a", "AB?          "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
