@@ -183,6 +183,13 @@ const Alphabet with_kanji = {
     {"X", "barbaz", kan + ji, "f", "oo", rep(90, 'L'), "\x82\xA0z", rep(3, 'Q') + kan, la + la + la, ""},
 };
 
+// The kanji's strings over pieces of both texts, where kanji meet tabs.
+Alphabet kanji_and_tabs() {
+  Alphabet mixed = with_kanji;
+  mixed.pieces.insert(mixed.pieces.end(), with_tabs.pieces.begin(), with_tabs.pieces.end());
+  return mixed;
+}
+
 // Up to max_lines lines of min_length to min_length + max_length - 1 bytes
 // or a little more, each beginning with `head`.
 std::string random_file(std::mt19937& rng, const Alphabet& a, int max_lines, int max_length, int min_length = 0,
@@ -204,8 +211,7 @@ std::string random_file(std::mt19937& rng, const Alphabet& a, int max_lines, int
 TEST_F(SearchTest, ReplaceAllAgreesWithThePlainModelOfTheSavedFile) {
   Drive d;
   std::mt19937 rng(77);
-  Alphabet mixed = with_kanji;
-  mixed.pieces.insert(mixed.pieces.end(), with_tabs.pieces.begin(), with_tabs.pieces.end());
+  const Alphabet mixed = kanji_and_tabs();
   for (int round = 0; round < 600; ++round) {
     // Kanji in front of tabs on long lines, where a deletion once doubled
     // a tab, in one round of three.
@@ -399,8 +405,7 @@ TEST_F(SearchTest, UnderAnyBudgetEachReplacementIsWholeOrNotMade) {
 TEST_F(SearchTest, ALongLineIsReplacedAsTheModelSaysAndLaidOutAsLoaded) {
   Drive d;
   std::mt19937 rng(2718);
-  Alphabet mixed = with_kanji;
-  mixed.pieces.insert(mixed.pieces.end(), with_tabs.pieces.begin(), with_tabs.pieces.end());
+  const Alphabet mixed = kanji_and_tabs();
   for (int round = 0; round < 150; ++round) {
     const Alphabet& a = round % 3 == 0 ? with_tabs : round % 3 == 1 ? with_kanji : mixed;
     const std::string s = a.strings[rng() % a.strings.size()];
@@ -524,8 +529,7 @@ TEST_F(SearchTest, ALongLineShortOfRoomIsReplacedAsFarAsTheRoomGoes) {
 TEST_F(SearchTest, ALongLineShortOfRoomGetsTheFirstReplacementsThatFit) {
   Drive d;
   std::mt19937 rng(1618);
-  Alphabet mixed = with_kanji;
-  mixed.pieces.insert(mixed.pieces.end(), with_tabs.pieces.begin(), with_tabs.pieces.end());
+  const Alphabet mixed = kanji_and_tabs();
   for (int round = 0; round < 150; ++round) {
     const Alphabet& a = round % 3 == 0 ? with_tabs : round % 3 == 1 ? with_kanji : mixed;
     const std::string s = a.strings[rng() % a.strings.size()];
