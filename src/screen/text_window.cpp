@@ -193,31 +193,34 @@ void status_text_number(int i) {
 }
 
 void status_marks(int i) {
+  // Drawn after every key: the marks' screen bytes are looked up once.
+  static const char* const current_sign = sjis_text(MSG_CURRENT_TEXT);
+  static const char* const modified_mark = sjis_text(MSG_MODIFIED);
+  static const char* const tab_label = sjis_text(MSG_TAB_WIDTH);
   const TextSlot& s = slots[i];
   int row = status_row(i);
   view_locate(40, row);
   if (split_display && text_count >= 2 && i == current_text) {
     view_set_attr(static_cast<uint16_t>(settings.infcolor ^ ATTR_REVERSE));
-    put_string(sjis_text(MSG_CURRENT_TEXT));
+    put_string(current_sign);
   } else {
     view_set_attr(static_cast<uint16_t>(settings.infcolor));
     put_string("    ");
   }
   view_set_attr(static_cast<uint16_t>(settings.infcolor));
   view_locate(45, row);
-  put_string(s.modified ? sjis_text(MSG_MODIFIED) : "    ");
+  put_string(s.modified ? modified_mark : "    ");
   view_locate(50, row);
-  put_string(sjis_text(MSG_TAB_WIDTH));
+  put_string(tab_label);
   put_number(static_cast<uint32_t>(s.tab_width), 2);
   // The file's form: where the current-text sign may stand, or, while both
   // texts are shown (the sign's time), in the text number's blank columns.
   const int stored = s.form.encoding;
   const int enc = stored >= ENC_SHIFT_JIS && stored <= ENC_EUC_JP ? stored : static_cast<int>(ENC_SHIFT_JIS);
-  const char* form = sjis_text(MSG_FILE_FORMS[enc][s.form.lf_only ? 1 : 0]);
   // A text's form changes only with a load, which draws the whole row.
   if (enc != ENC_SHIFT_JIS || s.form.lf_only) {
     view_locate(split_display && text_count >= 2 ? 35 : 40, row);
-    put_string(form);
+    put_string(sjis_text(MSG_FILE_FORMS[enc][s.form.lf_only ? 1 : 0]));
   }
   end_field();
 }
