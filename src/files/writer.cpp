@@ -356,11 +356,14 @@ int print_records(LineRec* first, LineNo count, const FileForm& form) {
     if (int r = put_records(first, count, "\r\n", 0, send)) return r;
   } else {
     // The printer takes the text in its file's encoding, CR LF after each
-    // line.
+    // line. A text with a character the encoding has no form for is not
+    // printed at all: the whole of it is converted once before the
+    // printer gets a byte.
     FileForm printed = form;
     printed.lf_only = 0;
     printed.bom = 0;
     long lines = 0;
+    bool sending = false;
     auto convert = [&](const unsigned char* bytes, int n) -> int {
       unsigned char chunk[256];
       std::size_t at = 0;
@@ -369,17 +372,19 @@ int print_records(LineRec* first, LineNo count, const FileForm& form) {
         long k = form_encode(printed, bytes + at, static_cast<std::size_t>(n) - at, true, chunk, sizeof chunk, &used,
                              &lines);
         if (k < 0) {
-          sys_printer_end_job();
           critical_error_flag = 0;
           form_fault_line = lines + 1;
           error_code = ERR_FORM;
           return 1;
         }
-        if (int r = send(chunk, static_cast<int>(k))) return r;
+        if (sending)
+          if (int r = send(chunk, static_cast<int>(k))) return r;
         at += used;
       }
       return 0;
     };
+    if (int r = put_records(first, count, "\n", 0, convert)) return r;
+    sending = true;
     if (int r = put_records(first, count, "\n", 0, convert)) return r;
   }
 

@@ -65,6 +65,7 @@ void snapshot_bytes(const std::string& snapshot, std::string& out);
 
 // Sends the `count` records from `first` to the printer in the encoding
 // of `form`: tabs as spaces, CR LF line ends. 0 printed, 1 failed
-// (error_code 4, or ERR_FORM at a character without a form), 2 stopped
+// (error_code 4, or ERR_FORM at a character without a form, with
+// form_fault_line counted from `first`; nothing is sent then), 2 stopped
 // after a critical error.
 int print_records(LineRec* first, LineNo count, const FileForm& form);

@@ -170,6 +170,11 @@ int print_under_notice(LineRec* first, LineNo count, const TextSlot* text) {
   bool notice = open_notice(PRINT_NOTICE, MSG_PRINTING);
   std::snprintf(form_fault_name, sizeof form_fault_name, "%s", text->path);
   int result = print_records(first, count, text->form);
+  // The message names a line of the text's file: a region's lines are
+  // counted on from the lines above it.
+  if (result == 1 && error_code == ERR_FORM)
+    for (const LineRec* r = text->first; r && r != first; r = r->next)
+      if (!r->continued) ++form_fault_line;
   report_failure(result);
   if (notice) popup_close_framed();
   return result;
