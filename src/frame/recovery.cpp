@@ -15,6 +15,7 @@
 #include "system/file_stamp.h"
 #include "system/rescue_copies.h"
 #include "system/sjis_text.h"
+#include "system/text_stream.h"
 #include "text/history.h"
 #include "text/text_store.h"
 
@@ -40,6 +41,16 @@ int ask_take_copy(const TextSlot& s, const char* copy_name) {
   return answer == 1 ? 1 : 0;
 }
 
+// Whether the file begins with a UTF-8 byte-order mark.
+bool begins_with_bom(const char* dos_path) {
+  TextStream* in = stream_open_read(dos_path);
+  if (!in) return false;
+  stream_read_as(in, ENC_SHIFT_JIS);
+  const bool bom = stream_getc(in) == 0xEF && stream_getc(in) == 0xBB && stream_getc(in) == 0xBF;
+  stream_close(in);
+  return bom;
+}
+
 }  // namespace
 
 int offer_recovery(int slot) {
@@ -60,9 +71,12 @@ int offer_recovery(int slot) {
   const TextModes modes = {s.insert_mode, s.indent_mode, s.free_mode};
   // The copy was written in the text's form, or in Shift-JIS where that
   // could not hold the text; the text keeps its file's form either way.
+  // Shift-JIS bytes can be UTF-8 by chance: a copy without the mark its
+  // form begins with is the Shift-JIS one.
   const FileForm form = s.form;
   const int16_t setting = read_encoding;
   read_encoding = form.encoding;
+  if (form.encoding == ENC_UTF8 && form.bom && !begins_with_bom(dos_copy.c_str())) read_encoding = ENC_SHIFT_JIS;
   // The text still belongs to its file as it was loaded, not to the copy.
   const FileStamp file = s.file;
   int rc = open_text_file(slot, dos_copy.c_str(), s.path, s.tab_width, modes, load_behind_notice);
