@@ -15,6 +15,14 @@ void forget_loaded_chain() {
   loaded_count = 0;
 }
 
+// A shared code the current text has not met yet is written from now on
+// as the file put into it has it, so that the file's characters come back
+// as they were; one the text has met keeps the text's character.
+void adopt_loaded_members() {
+  for (int k = 0; k < FORM_PAIRS; ++k)
+    if (!current_slot->form.choice[k]) current_slot->form.choice[k] = loaded_form.choice[k];
+}
+
 }  // namespace
 
 void release_loaded_chain() {
@@ -46,12 +54,14 @@ int append_loaded() {
   }
   link_chain_after(current_slot->last, loaded_first, loaded_last, loaded_count);
   forget_loaded_chain();
+  adopt_loaded_members();
   return 0;
 }
 
 int insert_loaded() {
   const int rc = insert_before_cursor(loaded_first, loaded_last, loaded_count);
   forget_loaded_chain();
+  if (rc == 0) adopt_loaded_members();
   return rc;
 }
 

@@ -43,13 +43,15 @@ void release_loaded_chain();
 int end_loaded_chain();
 
 // Ends the current text's last line with a line break and links the loaded
-// chain after it; the cursor, the window and the region stay. 0; 1 when the
+// chain after it; the cursor, the window and the region stay, and a shared
+// code the text has not met takes the loaded file's character. 0; 1 when the
 // line break needed a record that could not be had (error_code 1, the chain
 // released and the text unchanged).
 int append_loaded();
 
 // Puts the loaded chain into the current text in front of the cursor's line
-// (insert_before_cursor, which ends its last line). 0; 1 when no record
+// (insert_before_cursor, which ends its last line), shared codes as
+// append_loaded takes them. 0; 1 when no record
 // could be had for that line break (error_code 1, the chain released and
 // the text unchanged).
 int insert_loaded();
