@@ -1,6 +1,7 @@
 #include "frame/region_commands.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "config/settings.h"
 #include "dialogs/dialog_messages.h"
@@ -27,6 +28,10 @@ constexpr int REGION_ITEM_WIDTH = 15;
 constexpr NoticePlace NO_TEXT_PLACE = {20, 10, 40, 1};
 constexpr NoticePlace NO_REGION_PLACE = {27, 10, 26, 2};
 constexpr NoticePlace NOTHING_HELD_PLACE = {26, 10, 28, 2};
+
+// The form of the text the held lines come from: its characters of the
+// shared codes go with them to the text they are pasted into.
+FileForm held_form = SHIFT_JIS_FORM;
 
 // False when the text has nothing to mark; the user has been told.
 bool can_mark() {
@@ -90,6 +95,7 @@ int hold_region() {
   }
   if (hold_file[0]) hold_file_delete(hold_file);
   std::snprintf(hold_file, PATH_CAPACITY, "%s", name);
+  held_form = s->form;
   return 0;
 }
 
@@ -110,5 +116,6 @@ void paste_region() {
   int result = load_text_file_as(hold_file, static_cast<int16_t>(current_tab_width()), ENC_SHIFT_JIS);
   if (result == 1) report_error();
   if (result != 0) return;
+  std::memcpy(loaded_form.choice, held_form.choice, sizeof loaded_form.choice);
   if (insert_loaded() != 0) report_error();
 }
