@@ -22,22 +22,8 @@ namespace {
 // become あ), as Shift-JIS and as UTF-8 files.
 struct Files : TempDir {
   Files() : TempDir("bench-forms") {
-    const std::string sample = make_sample_text(2626);
-    std::string sjis;
-    sjis.reserve(sample.size());
+    const std::string sjis = utf8_ready_sample(make_sample_text(2626));
     const FileForm utf8 = new_file_form(ENC_UTF8);
-    const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
-    for (std::size_t i = 0; i < sample.size();) {
-      const std::size_t len = is_lead_byte(p[i]) && i + 1 < sample.size() ? 2 : 1;
-      unsigned char out[8];
-      std::size_t used;
-      long lines = 0;
-      if (form_encode(utf8, p + i, len, true, out, sizeof out, &used, &lines) < 0)
-        sjis += "\x82\xA0";
-      else
-        sjis.append(sample, i, len);
-      i += len;
-    }
     write("sjis.txt", sjis);
     if (load_text_file_as(dos("sjis.txt").c_str(), 8, ENC_SHIFT_JIS) != 0 ||
         save_text_file(loaded_first, loaded_count, dos("utf8.txt").c_str(), 8, utf8) != 0)
@@ -102,6 +88,40 @@ void BM_Save(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The conversion alone, in memory, over the whole UTF-8 file (range 0)
+// or its Shift-JIS text (range 1): what the conversion adds to a load or
+// a save beside the reading and writing.
+void BM_Convert(benchmark::State& state) {
+  Files& f = files();
+  const std::string utf8 = f.read("utf8.txt");
+  const std::string sjis = f.read("sjis.txt");
+  const bool decode = state.range(0) == 0;
+  const std::string& in = decode ? utf8 : sjis;
+  std::string out(in.size() * 2 + 16, '\0');
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  auto* o = reinterpret_cast<unsigned char*>(&out[0]);
+  for (auto _ : state) {
+    FileForm form = new_file_form(ENC_UTF8);
+    std::size_t used = 0;
+    long made;
+    if (decode) {
+      int fault;
+      made = static_cast<long>(form_decode(&form, p, in.size(), true, o, &used, &fault));
+      if (fault != FORM_OK) made = -1;
+    } else {
+      long lines = 0;
+      made = form_encode(form, p, in.size(), true, o, out.size(), &used, &lines);
+    }
+    if (made < 0 || used != in.size()) {
+      state.SkipWithError("conversion failed");
+      break;
+    }
+    benchmark::DoNotOptimize(made);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
+}
+BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 #include <random>
 #include <string>
 
+#include "system/file_form.h"
+#include "system/shift_jis.h"
+
 constexpr std::size_t SAMPLE_TEXT_BYTES = 20u << 20;
 
 // About 20 MB of lines of 20 to 120 bytes: ASCII words, kanji, half-width
@@ -32,4 +35,26 @@ inline std::string make_sample_text(unsigned seed) {
     text += "\r\n";
   }
   return text;
+}
+
+// The sample with each character that a UTF-8 file cannot hold (a code
+// without a Unicode form) made あ, so that the same text can be a
+// Shift-JIS file and a UTF-8 file.
+inline std::string utf8_ready_sample(const std::string& sample) {
+  std::string sjis;
+  sjis.reserve(sample.size());
+  const FileForm utf8 = new_file_form(ENC_UTF8);
+  const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
+  for (std::size_t i = 0; i < sample.size();) {
+    const std::size_t len = is_lead_byte(p[i]) && i + 1 < sample.size() ? 2 : 1;
+    unsigned char out[8];
+    std::size_t used;
+    long lines = 0;
+    if (form_encode(utf8, p + i, len, true, out, sizeof out, &used, &lines) < 0)
+      sjis += "\x82\xA0";
+    else
+      sjis.append(sample, i, len);
+    i += len;
+  }
+  return sjis;
 }

@@ -1,7 +1,12 @@
 #include "system/file_form.h"
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -20,6 +25,13 @@ struct Pair {
   char32_t member[MEMBERS_MAX];
 };
 
+// One character's bytes in a file: copied as four bytes, `len` of them
+// kept.
+struct Put {
+  unsigned char b[3];
+  unsigned char len;
+};
+
 // Built once from the terminal's mapping (jis_unicode), so that a file is
 // read with the codes that typing the same characters gives.
 struct Tables {
@@ -32,6 +44,16 @@ struct Tables {
   // packed as length << 24 | bytes, and the three-byte codes read back.
   std::vector<uint32_t> euc_high;   // index code - 0xF000
   std::vector<uint16_t> euc3_sjis;  // index (b2 - 0xA1) * 94 + (b3 - 0xA1)
+  // The fast paths: characters that need nothing but a table. 0 (or a
+  // length 0) sends a character the long way: no form, a shared code, a
+  // line end, a byte that is no character.
+  std::vector<Put> plain_read;  // Unicode (BMP) -> its Shift-JIS bytes
+  // By the first byte of a UTF-8 character taken the fast way: its length
+  // (bits 0-7, 0 for the long way), and the shift and mask that take the
+  // character from b0 << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F).
+  uint32_t utf8_lead[256];
+  uint8_t lead[256];                 // 1 for a Shift-JIS lead byte
+  std::vector<Put> utf8_put, euc_put;  // Shift-JIS code -> its bytes
 };
 
 bool usable_code(unsigned code) {
@@ -71,6 +93,8 @@ void build_euc(Tables& t) {
   }
   iconv_close(cd);
 }
+
+void build_fast(Tables& t);
 
 const Tables& tables() {
   static Tables t;
@@ -121,6 +145,7 @@ const Tables& tables() {
       t.pair_of[code] = t.pair_of[home];
     }
     build_euc(t);
+    build_fast(t);
   });
   return t;
 }
@@ -181,13 +206,146 @@ inline unsigned jis_to_sjis(unsigned j1, unsigned j2) {
   return s1 << 8 | s2;
 }
 
+// The kinds of byte among p[0, 64) that the UTF-8 fast path tells
+// apart, bit k for p[k].
+struct Utf8Bytes {
+  uint64_t tail;   // 10xxxxxx
+  uint64_t two;    // C2-DF, the first of two bytes
+  uint64_t three;  // E1-EF, the first of three
+  uint64_t other;  // any other byte above 0x7F: the long way
+};
+
+inline Utf8Bytes utf8_bytes(const Tables& t, const unsigned char* p) {
+  Utf8Bytes k{};
+#if defined(__SSE2__)
+  (void)t;
+  // As signed bytes, each kind is a range of negative numbers.
+  for (int at = 0; at < 64; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const auto mask = [](__m128i m) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))); };
+    const uint64_t high = mask(x);
+    const uint64_t tail = mask(_mm_cmplt_epi8(x, _mm_set1_epi8(-64)));
+    const uint64_t two = mask(_mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-63)), _mm_cmplt_epi8(x, _mm_set1_epi8(-32))));
+    const uint64_t three =
+        mask(_mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-32)), _mm_cmplt_epi8(x, _mm_set1_epi8(-16))));
+    k.tail |= tail << at;
+    k.two |= two << at;
+    k.three |= three << at;
+    k.other |= (high & ~(tail | two | three)) << at;
+  }
+#else
+  for (int at = 0; at < 64; ++at) {
+    const unsigned len = t.utf8_lead[p[at]] & 0xFF;
+    const uint64_t bit = uint64_t{1} << at;
+    if (len == 2) k.two |= bit;
+    if (len == 3) k.three |= bit;
+    if ((p[at] & 0xC0) == 0x80) k.tail |= bit;
+    else if (p[at] >= 0x80 && len < 2) k.other |= bit;
+  }
+#endif
+  return k;
+}
+
+// The Shift-JIS lead bytes among p[0, 64): bit k for p[k].
+inline uint64_t lead_bits(const Tables& t, const unsigned char* p) {
+#if defined(__SSE2__)
+  (void)t;
+  uint64_t bits = 0;
+  // 80-9F and E0-FC, as signed bytes.
+  for (int at = 0; at < 64; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i low = _mm_cmplt_epi8(x, _mm_set1_epi8(-96));
+    const __m128i high = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-33)), _mm_cmplt_epi8(x, _mm_set1_epi8(-3)));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, high)))) << at;
+  }
+  return bits;
+#else
+  uint64_t bits = 0;
+  for (int k = 0; k < 64; ++k) bits |= uint64_t{t.lead[p[k]]} << k;
+  return bits;
+#endif
+}
+
+// The Shift-JIS bytes of one character taken the fast way (UTF-8 b0 b1
+// b2, its first byte's entry `lead`): len 0 for the long way.
+inline const Put& fast_read(const Tables& t, const unsigned char* p, uint32_t lead) {
+  const unsigned v = static_cast<unsigned>(p[0]) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  // A length of 0 gives no mask, so character 0, which the table leaves
+  // to the long way.
+  return t.plain_read[(v >> ((lead >> 8) & 0xFF)) & (lead >> 16)];
+}
+
 std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t n, bool last, unsigned char* out,
                               std::size_t* used, int* fault) {
   const Tables& t = tables();
   std::size_t i = 0;
   unsigned char* o = out;
   *fault = FORM_OK;
+  // By the length: the bits of the second and third bytes that must
+  // read 10.
+  static constexpr unsigned TAIL_MASK[4] = {0, 0, 0xC0, 0xC0C0};
+  static constexpr unsigned TAIL_WANT[4] = {1, 0, 0x80, 0x8080};
   while (i < n) {
+    // Blocks of 64 bytes. The bytes' kinds show where each character
+    // begins and whether the block is whole UTF-8, for all its bytes at
+    // once, so that no character waits for the one before it and none
+    // is checked on its own. The characters that begin in the first 60
+    // bytes are taken (the last ends by the 63rd).
+    bool stopped = false;
+    while (!stopped && n - i >= 64) {
+      const Utf8Bytes k = utf8_bytes(t, in + i);
+      // A tail byte where no first byte wants one, or none where one
+      // does, or a byte of the long way: the block is whole up to there.
+      const uint64_t wanted = (k.two | k.three) << 1 | k.three << 2;
+      const uint64_t fault_bits = ((wanted ^ k.tail) | k.other) & ((uint64_t{1} << 62) - 1);
+      const uint64_t starts = ~k.tail;
+      unsigned limit = 60;
+      if (fault_bits) {
+        const auto at = static_cast<unsigned>(std::countr_zero(fault_bits));
+        limit = at < limit ? at : limit;
+        // The character the fault is in (if it began before) is left out.
+        const uint64_t before = starts & ((uint64_t{1} << limit) - 1);
+        if (before) {
+          const unsigned s = 63u - static_cast<unsigned>(std::countl_zero(before));
+          const unsigned len = 1u + static_cast<unsigned>((k.two | k.three) >> s & 1) + static_cast<unsigned>(k.three >> s & 1);
+          if (s + len > at) limit = s;
+        }
+      }
+      uint64_t m = starts & ((uint64_t{1} << limit) - 1);
+      std::size_t next = 0;
+      while (m) {
+        const auto at = static_cast<unsigned>(std::countr_zero(m));
+        const unsigned char* p = in + i + at;
+        const uint32_t lead = t.utf8_lead[p[0]];
+        const Put& put = fast_read(t, p, lead);
+        if (!put.len) {
+          next = at;
+          stopped = true;
+          break;
+        }
+        std::memcpy(o, put.b, 2);
+        o += put.len;
+        next = at + (lead & 0xFF);
+        m &= m - 1;
+      }
+      if (limit < 60 || next == 0) stopped = true;
+      i += next;
+    }
+    // Characters one at a time, still without a branch on their length,
+    // since the lengths in a Japanese text follow no pattern. Any other
+    // goes the long way below.
+    while (n - i >= 4) {
+      const unsigned b1 = in[i + 1], b2 = in[i + 2];
+      const uint32_t lead = t.utf8_lead[in[i]];
+      const unsigned len = lead & 0xFF;
+      const Put& put = fast_read(t, in + i, lead);
+      const unsigned tails = (b1 & 0xC0) | (b2 & 0xC0) << 8;
+      if (!(((tails & TAIL_MASK[len]) == TAIL_WANT[len]) & (put.len != 0))) break;
+      std::memcpy(o, put.b, 2);
+      o += put.len;
+      i += len;
+    }
+    if (i >= n) break;
     const unsigned b = in[i];
     if (b < 0x80) {
       if ((b == 0x5C || b == 0x7E) && t.pair_of[b] && !note_member(f, t, t.pair_of[b], b)) {
@@ -318,6 +476,57 @@ unsigned char* encode_code(const FileForm& f, const Tables& t, unsigned code, un
   return o;
 }
 
+// The fast paths' tables, from the long way's own answers, so that the
+// two cannot differ.
+void build_fast(Tables& t) {
+  t.plain_read.assign(0x10000, Put{});
+  for (unsigned u = 1; u < 0x10000; ++u) {
+    const unsigned code = u < 0x80 ? u : t.sjis_of[u];
+    if (!code || t.pair_of[code]) continue;
+    Put& p = t.plain_read[u];
+    if (code > 0xFF) {
+      p = Put{{static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code), 0}, 2};
+    } else {
+      p = Put{{static_cast<unsigned char>(code), 0, 0}, 1};
+    }
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    // E0 begins the three-byte forms that could be too long, and none
+    // of its characters has a Shift-JIS code: it goes the long way.
+    t.utf8_lead[b] = b < 0x80                ? 1 | 12 << 8 | 0x7Fu << 16
+                     : b >= 0xC2 && b <= 0xDF ? 2 | 6 << 8 | 0x7FFu << 16
+                     : b >= 0xE1 && b <= 0xEF ? 3 | 0 << 8 | 0xFFFFu << 16
+                                              : 0;
+    t.lead[b] = is_lead_byte(static_cast<unsigned char>(b)) ? 1 : 0;
+  }
+  t.utf8_put.assign(0x10000, Put{});
+  t.euc_put.assign(0x10000, Put{});
+  const FileForm utf8 = new_file_form(ENC_UTF8), euc = new_file_form(ENC_EUC_JP);
+  for (unsigned code = 0; code < 0x10000; ++code) {
+    // Single bytes are the codes below 0x100, lead bytes never.
+    if (code < 0x100 ? t.lead[code] != 0 : !t.lead[code >> 8]) continue;
+    if (code < 0x80) {
+      if (code == '\n') continue;
+      const Put p{{static_cast<unsigned char>(code), 0, 0}, 1};
+      t.euc_put[code] = p;
+      if (!t.pair_of[code]) t.utf8_put[code] = p;
+      continue;
+    }
+    unsigned char bytes[FORM_CHAR_MAX];
+    if (const unsigned char* end = encode_code(euc, t, code, bytes)) {
+      Put& p = t.euc_put[code];
+      std::memcpy(p.b, bytes, static_cast<std::size_t>(end - bytes));
+      p.len = static_cast<unsigned char>(end - bytes);
+    }
+    if (t.pair_of[code]) continue;
+    if (const unsigned char* end = encode_code(utf8, t, code, bytes)) {
+      Put& p = t.utf8_put[code];
+      std::memcpy(p.b, bytes, static_cast<std::size_t>(end - bytes));
+      p.len = static_cast<unsigned char>(end - bytes);
+    }
+  }
+}
+
 }  // namespace
 
 FileForm new_file_form(int encoding) {
@@ -362,7 +571,57 @@ long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool
   unsigned char* o = out;
   unsigned char* const stop = out + room;
   long result = 0;
+  const Put* const put = f.encoding == ENC_UTF8 ? t.utf8_put.data() : t.euc_put.data();
+  const Put lf = f.lf_only ? Put{{'\n', 0, 0}, 1} : Put{{'\r', '\n', 0}, 2};
   while (i < n) {
+    if (plain_code) {
+      // Shift-JIS with LF line ends: the bytes as they are up to an LF.
+      const std::size_t k = std::min(n - i, static_cast<std::size_t>(stop - o));
+      const auto* lf = static_cast<const unsigned char*>(std::memchr(in + i, '\n', k));
+      const std::size_t run = lf ? static_cast<std::size_t>(lf - (in + i)) : k;
+      std::memcpy(o, in + i, run);
+      o += run;
+      i += run;
+      if (i >= n) break;
+    } else {
+      // Blocks of 64 bytes, with room for each to grow threefold (a
+      // half-width kana in UTF-8): the lead bytes are found first, so
+      // that each character's place is a shift away. The characters
+      // beginning in the first 60 bytes are taken.
+      bool stopped = false;
+      long lfs = 0;
+      while (!stopped && n - i >= 64 && stop - o >= static_cast<long>(3 * 64 + sizeof(Put))) {
+        const uint64_t leads = lead_bits(t, in + i);
+        unsigned k = 0;
+        while (k < 60) {
+          const unsigned lead = static_cast<unsigned>(leads >> k) & 1;
+          const unsigned code = static_cast<unsigned>(in[i + k]) << (lead << 3) | (in[i + k + 1] & (0u - lead));
+          const Put& p = code == '\n' ? lf : put[code];
+          if (!p.len) {
+            stopped = true;
+            break;
+          }
+          lfs += code == '\n';
+          std::memcpy(o, &p, sizeof p);
+          o += p.len;
+          k += 1 + lead;
+        }
+        i += k;
+      }
+      *lines += lfs;
+      // Characters the table holds, without a branch on their length.
+      while (n - i >= 2 && stop - o >= static_cast<long>(FORM_CHAR_MAX)) {
+        const unsigned b0 = in[i];
+        const unsigned lead = t.lead[b0];
+        const unsigned code = lead ? b0 << 8 | in[i + 1] : b0;
+        const Put p = put[code];
+        if (!p.len) break;
+        std::memcpy(o, &p, sizeof p);
+        o += p.len;
+        i += 1 + lead;
+      }
+      if (i >= n) break;
+    }
     if (stop - o < static_cast<long>(FORM_CHAR_MAX)) break;
     const unsigned b = in[i];
     if (b < 0x80) {
