@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "files/paths.h"
+#include "system/shift_jis.h"
 #include "system/text_bytes.h"
 #include "text/editing.h"
 #include "text/regions.h"
@@ -15,12 +16,45 @@ void forget_loaded_chain() {
   loaded_count = 0;
 }
 
-// A shared code the current text has not met yet is written from now on
-// as the file put into it has it, so that the file's characters come back
-// as they were; one the text has met keeps the text's character.
-void adopt_loaded_members() {
+// The characters of shared codes the loaded file brings that the current
+// text is to take, so that the file's characters come back as they were:
+// those of the codes the text has not met in its file and does not hold
+// either (one typed or pasted is shown, and written, as its pair's first
+// character, and keeps it). The chain must not be linked in yet.
+FileForm members_to_adopt() {
+  FileForm adopt = SHIFT_JIS_FORM;
+  unsigned codes[FORM_PAIRS];
+  int pairs[FORM_PAIRS];
+  int n = 0;
+  const int count = form_pair_count() < FORM_PAIRS ? form_pair_count() : FORM_PAIRS;
+  for (int k = 0; k < count; ++k) {
+    if (current_slot->form.choice[k] || !loaded_form.choice[k]) continue;
+    char32_t members[2];
+    form_pair_members(k, members, 2, &codes[n]);
+    pairs[n++] = k;
+    adopt.choice[k] = loaded_form.choice[k];
+  }
+  for (const LineRec* r = current_slot->first; r && n > 0; r = r->next) {
+    const int length = r->length < ROW_WIDTH ? r->length : ROW_WIDTH;
+    for (int i = 0; i < length;) {
+      unsigned code = r->text[i];
+      if (is_lead_byte(r->text[i]) && i + 1 < length) code = code << 8 | r->text[++i];
+      ++i;
+      for (int j = 0; j < n; ++j) {
+        if (codes[j] != code) continue;
+        adopt.choice[pairs[j]] = 0;
+        codes[j] = codes[--n];
+        pairs[j] = pairs[n];
+        break;
+      }
+    }
+  }
+  return adopt;
+}
+
+void adopt_members(const FileForm& adopt) {
   for (int k = 0; k < FORM_PAIRS; ++k)
-    if (!current_slot->form.choice[k]) current_slot->form.choice[k] = loaded_form.choice[k];
+    if (adopt.choice[k]) current_slot->form.choice[k] = adopt.choice[k];
 }
 
 }  // namespace
@@ -52,16 +86,18 @@ int append_loaded() {
     release_loaded_chain();
     return 1;
   }
+  const FileForm adopt = members_to_adopt();
   link_chain_after(current_slot->last, loaded_first, loaded_last, loaded_count);
   forget_loaded_chain();
-  adopt_loaded_members();
+  adopt_members(adopt);
   return 0;
 }
 
 int insert_loaded() {
+  const FileForm adopt = members_to_adopt();
   const int rc = insert_before_cursor(loaded_first, loaded_last, loaded_count);
   forget_loaded_chain();
-  if (rc == 0) adopt_loaded_members();
+  if (rc == 0) adopt_members(adopt);
   return rc;
 }
 
