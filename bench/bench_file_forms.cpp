@@ -25,16 +25,26 @@ struct Files : TempDir {
     const std::string sjis = utf8_ready_sample(make_sample_text(2626));
     const FileForm utf8 = new_file_form(ENC_UTF8);
     write("sjis.txt", sjis);
-    if (load_text_file_as(dos("sjis.txt").c_str(), 8, ENC_SHIFT_JIS) != 0 ||
-        save_text_file(loaded_first, loaded_count, dos("utf8.txt").c_str(), 8, utf8) != 0)
-      std::abort();
-    release_loaded_chain();
+    write("prose-sjis.txt", utf8_ready_sample(make_prose_text(2627)));
+    for (const char* name : {"", "prose-"}) {
+      const std::string from = std::string(name) + "sjis.txt", to = std::string(name) + "utf8.txt";
+      if (load_text_file_as(dos(from).c_str(), 8, ENC_SHIFT_JIS) != 0 ||
+          save_text_file(loaded_first, loaded_count, dos(to).c_str(), 8, utf8) != 0)
+        std::abort();
+      release_loaded_chain();
+    }
   }
 };
 
 Files& files() {
   static Files f;
   return f;
+}
+
+// The file of the run's text (range 1: 0 the mixed sample, 1 the prose)
+// in Shift-JIS or UTF-8.
+std::string file_name(const benchmark::State& state, bool utf8) {
+  return std::string(state.range(1) ? "prose-" : "") + (utf8 ? "utf8.txt" : "sjis.txt");
 }
 
 double resident_bytes() {
@@ -46,10 +56,10 @@ double resident_bytes() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// Loads the file `name` as auto finds it; range 0 Shift-JIS, 1 UTF-8.
+// Loads the file as auto finds it; range 0: 0 Shift-JIS, 1 UTF-8.
 void BM_Load(benchmark::State& state) {
   Files& f = files();
-  const std::string name = f.dos(state.range(0) ? "utf8.txt" : "sjis.txt");
+  const std::string name = f.dos(file_name(state, state.range(0)));
   double records = 0, added = 0;
   for (auto _ : state) {
     const double before = resident_bytes();
@@ -67,12 +77,12 @@ void BM_Load(benchmark::State& state) {
   state.counters["loaded_MB"] = added / (1 << 20);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
 }
-BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// Saves the text in its file's form; range 0 Shift-JIS, 1 UTF-8.
+// Saves the text in its file's form; range 0: 0 Shift-JIS, 1 UTF-8.
 void BM_Save(benchmark::State& state) {
   Files& f = files();
-  if (load_text_file_as(f.dos(state.range(0) ? "utf8.txt" : "sjis.txt").c_str(), 8, ENC_AUTO) != 0) {
+  if (load_text_file_as(f.dos(file_name(state, state.range(0))).c_str(), 8, ENC_AUTO) != 0) {
     state.SkipWithError("load failed");
     return;
   }
@@ -87,15 +97,15 @@ void BM_Save(benchmark::State& state) {
   release_loaded_chain();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SAMPLE_TEXT_BYTES));
 }
-BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// The conversion alone, in memory, over the whole UTF-8 file (range 0)
-// or its Shift-JIS text (range 1): what the conversion adds to a load or
-// a save beside the reading and writing.
+// The conversion alone, in memory, of the whole UTF-8 file (range 0: 0)
+// or its Shift-JIS text (1): what the conversion adds to a load or a save
+// beside the reading and writing.
 void BM_Convert(benchmark::State& state) {
   Files& f = files();
-  const std::string utf8 = f.read("utf8.txt");
-  const std::string sjis = f.read("sjis.txt");
+  const std::string utf8 = f.read(file_name(state, true));
+  const std::string sjis = f.read(file_name(state, false));
   const bool decode = state.range(0) == 0;
   const std::string& in = decode ? utf8 : sjis;
   std::string out(in.size() * 2 + 16, '\0');
@@ -121,7 +131,7 @@ void BM_Convert(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
 }
-BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

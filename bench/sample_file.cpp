@@ -3,7 +3,8 @@
 // many line records it loads into and their own size in bytes. Given a
 // second file, it writes the text that a UTF-8 file can hold to the first
 // in Shift-JIS and to the second in UTF-8, as the editor saves it
-// (bench/file_forms_whole.sh).
+// (bench/file_forms_whole.sh); --prose first writes the generated prose
+// instead of the mixed sample.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,11 +15,16 @@
 #include "system/dos_path.h"
 
 int main(int argc, char** argv) {
+  const bool prose = argc > 1 && std::string(argv[1]) == "--prose";
+  if (prose) {
+    --argc;
+    ++argv;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s FILE [UTF8_FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--prose] FILE [UTF8_FILE]\n", argv[0]);
     return 1;
   }
-  std::string text = make_sample_text(12345);
+  std::string text = prose ? make_prose_text(12345) : make_sample_text(12345);
   if (argc == 3) text = utf8_ready_sample(text);
   FILE* f = std::fopen(argv[1], "wb");
   if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {

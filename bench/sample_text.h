@@ -37,6 +37,44 @@ inline std::string make_sample_text(unsigned seed) {
   return text;
 }
 
+// About 20 MB of Japanese prose as it is written: lines of 20 to 60
+// characters, hiragana mostly, kanji, some katakana, the full-width
+// comma, stop and quotes, now and then an ASCII digit, ended by CR LF.
+// Its characters come in runs of one kind, where the sample above mixes
+// every kind at random.
+inline std::string make_prose_text(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string text;
+  text.reserve(SAMPLE_TEXT_BYTES + 200);
+  static const char* const punctuation[] = {"\x81\x41", "\x81\x42", "\x81\x75", "\x81\x76"};
+  while (text.size() < SAMPLE_TEXT_BYTES) {
+    const unsigned chars = 20 + rng() % 41;
+    for (unsigned c = 0; c < chars;) {
+      const unsigned kind = rng() % 100;
+      const unsigned run = 1 + rng() % 6;
+      for (unsigned k = 0; k < run && c < chars; ++k, ++c) {
+        if (kind < 55) {
+          text += static_cast<char>(0x82);
+          text += static_cast<char>(0x9F + rng() % 0x53);
+        } else if (kind < 85) {
+          text += static_cast<char>(0x88 + rng() % 0x10);
+          text += static_cast<char>(0x9F + rng() % 0x5E);
+        } else if (kind < 93) {
+          text += static_cast<char>(0x83);
+          text += static_cast<char>(0x40 + rng() % 0x37);
+        } else if (kind < 99) {
+          text += punctuation[rng() % 4];
+          break;
+        } else {
+          text += static_cast<char>('0' + rng() % 10);
+        }
+      }
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
 // The sample with each character that a UTF-8 file cannot hold (a code
 // without a Unicode form) made あ, so that the same text can be a
 // Shift-JIS file and a UTF-8 file.

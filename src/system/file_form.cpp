@@ -285,6 +285,14 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t 
   // read 10.
   static constexpr unsigned TAIL_MASK[4] = {0, 0, 0xC0, 0xC0C0};
   static constexpr unsigned TAIL_WANT[4] = {1, 0, 0x80, 0x8080};
+  // Prose comes in runs of three-byte characters (kana, kanji and their
+  // stops), taken one after the other; where the runs are short, as in
+  // a text that mixes ASCII and kanji at every turn, blocks are faster,
+  // and this many of them are taken before runs are tried again.
+  constexpr int BLOCKS_BETWEEN_RUNS = 16;
+  constexpr std::size_t LONG_RUN = 3 * 8;
+  constexpr int SHORT_RUNS_TO_BLOCKS = 8;
+  int blocks_left = 0;
   while (i < n) {
     // Blocks of 64 bytes. The bytes' kinds show where each character
     // begins and whether the block is whole UTF-8, for all its bytes at
@@ -292,7 +300,7 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t 
     // is checked on its own. The characters that begin in the first 60
     // bytes are taken (the last ends by the 63rd).
     bool stopped = false;
-    while (!stopped && n - i >= 64) {
+    for (; !stopped && blocks_left > 0 && n - i >= 64; --blocks_left) {
       const Utf8Bytes k = utf8_bytes(t, in + i);
       // A tail byte where no first byte wants one, or none where one
       // does, or a byte of the long way: the block is whole up to there.
@@ -331,9 +339,11 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t 
       if (limit < 60 || next == 0) stopped = true;
       i += next;
     }
-    // Characters one at a time, still without a branch on their length,
-    // since the lengths in a Japanese text follow no pattern. Any other
-    // goes the long way below.
+    // Characters one at a time, without a branch on their length; after
+    // a three-byte one, the rest of its run three bytes at a time. Any
+    // other goes the long way below.
+    bool to_blocks = false;
+    int short_runs = 0;
     while (n - i >= 4) {
       const unsigned b1 = in[i + 1], b2 = in[i + 2];
       const uint32_t lead = t.utf8_lead[in[i]];
@@ -344,7 +354,26 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t 
       std::memcpy(o, put.b, 2);
       o += put.len;
       i += len;
+      if (len != 3) continue;
+      const std::size_t run_from = i;
+      while (n - i >= 4) {
+        const unsigned c0 = in[i], c1 = in[i + 1], c2 = in[i + 2];
+        if (c0 - 0xE1 > 0xEu || ((c1 ^ 0x80) | (c2 ^ 0x80)) & 0xC0) break;
+        const Put& next = t.plain_read[(c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F)];
+        if (!next.len) break;
+        std::memcpy(o, next.b, 2);
+        o += next.len;
+        i += 3;
+      }
+      if (i - run_from >= LONG_RUN) {
+        short_runs = 0;
+      } else if (++short_runs == SHORT_RUNS_TO_BLOCKS && n - i >= 64) {
+        blocks_left = BLOCKS_BETWEEN_RUNS;
+        to_blocks = true;
+        break;
+      }
     }
+    if (to_blocks) continue;
     if (i >= n) break;
     const unsigned b = in[i];
     if (b < 0x80) {
