@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,9 @@
 #include "system/dos_path.h"
 #include "system/file_stamp.h"
 #include "system/far_heap.h"
+#include "system/file_form.h"
 #include "system/host_fixture.h"
+#include "system/jis_unicode.h"
 #include "system/keys.h"
 #include "system/rescue_copies.h"
 #include "system/std_output.h"
@@ -450,6 +454,118 @@ TEST_F(FileCommands, AppendGoesAfterTheLastLine) {
     EXPECT_EQ(slots[0].modified, 1);
     EXPECT_EQ(slots[0].current, first) << "the cursor stays";
     EXPECT_EQ(slots[0].cursor_line, 1);
+  }
+}
+
+// A model of the characters of the shared codes over random UTF-8 texts:
+// a file with some members (or none) of each pair opened, pair codes typed
+// into it, a file with members of its own inserted or appended. For each
+// pair the saved text writes the text's file's member; where it had none,
+// the pair's first when a code of it was typed, else the inserted file's
+// member, else the first. Everything else comes back as it was.
+TEST_F(FileCommands, SharedCodesOfInsertedFilesAndTypedKeysAreWrittenAsAModelSays) {
+  struct Pair {
+    std::vector<char32_t> members;
+    unsigned code;
+  };
+  std::vector<Pair> pairs;
+  for (int k = 0; k < form_pair_count(); ++k) {
+    char32_t m[4];
+    unsigned code;
+    const int n = form_pair_members(k, m, 4, &code);
+    pairs.push_back({std::vector<char32_t>(m, m + n), code});
+  }
+  ASSERT_GT(pairs.size(), 5u);
+  const char32_t plain[] = {U'a', U'z', U' ', 0x6F22, 0x3042, 0xFF76};  // a z blank 漢 あ ｶ
+  std::mt19937 rng(2626);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t count = pairs.size();
+    // -1: the file has no member of the pair.
+    std::vector<int> own(count), brought(count);
+    std::vector<bool> typed_code(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const int n = static_cast<int>(pairs[k].members.size());
+      own[k] = rng() % 3 == 0 ? static_cast<int>(rng() % n) : -1;
+      brought[k] = rng() % 2 ? static_cast<int>(rng() % n) : -1;
+      typed_code[k] = rng() % 4 == 0;
+    }
+    // Lines of characters: plain ones, and the members a file uses.
+    auto lines_of = [&](const std::vector<int>& members) {
+      std::vector<std::vector<char32_t>> lines(1 + rng() % 4);
+      for (auto& line : lines)
+        for (int i = rng() % 6; i > 0; --i) line.push_back(plain[rng() % std::size(plain)]);
+      for (std::size_t k = 0; k < count; ++k)
+        if (members[k] >= 0) {
+          auto& line = lines[rng() % lines.size()];
+          line.insert(line.begin() + static_cast<long>(rng() % (line.size() + 1)), pairs[k].members[members[k]]);
+        }
+      return lines;
+    };
+    const std::vector<std::vector<char32_t>> text_lines = lines_of(own), file_lines = lines_of(brought);
+    const bool bom = rng() % 2, lf = rng() % 2, append = rng() % 2;
+    const std::string end = lf ? "\n" : "\r\n";
+    // 漢 first: a file of ASCII alone would be Shift-JIS.
+    auto utf8_file = [&](const std::vector<std::vector<char32_t>>& lines, const std::string& line_end) {
+      std::string bytes = "\xE6\xBC\xA2";
+      for (const auto& line : lines) {
+        for (char32_t c : line) append_utf8(bytes, c);
+        bytes += line_end;
+      }
+      return bytes;
+    };
+    dir.write("text.txt", (bom ? "\xEF\xBB\xBF" : "") + utf8_file(text_lines, end));
+    dir.write("file.txt", utf8_file(file_lines, rng() % 2 ? "\n" : "\r\n"));
+    text("");
+    ASSERT_EQ(run(load_command, typed("text.txt")), 0);
+    ASSERT_EQ(slots[0].form.encoding, ENC_UTF8);
+    std::vector<unsigned> typed_codes;
+    for (std::size_t k = 0; k < count; ++k)
+      if (typed_code[k]) {
+        const unsigned code = pairs[k].code;
+        typed_codes.push_back(code);
+        if (code == static_cast<unsigned char>(SENTINEL)) {
+          // press() would take it for the end of its keys.
+          queue("~");
+          dispatch_key(read_key(), ctrl_held());
+          continue;
+        }
+        std::string key;
+        if (code > 0xFF) key += static_cast<char>(code >> 8);
+        press(key + static_cast<char>(code & 0xFF));
+      }
+    ASSERT_EQ(run(append ? append_command : insert_read_command, typed("file.txt")), 0);
+
+    // What the save writes for each pair's code.
+    std::vector<char32_t> written(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const int m = own[k] >= 0 ? own[k] : typed_code[k] ? 0 : brought[k] >= 0 ? brought[k] : 0;
+      written[k] = pairs[k].members[m];
+    }
+    auto as_written = [&](char32_t c) {
+      for (std::size_t k = 0; k < count; ++k)
+        for (char32_t m : pairs[k].members)
+          if (m == c) return written[k];
+      return c;
+    };
+    auto line_bytes = [&](const std::vector<char32_t>& line) {
+      std::string bytes;
+      for (char32_t c : line) append_utf8(bytes, as_written(c));
+      return bytes + end;
+    };
+    std::string typed_text;
+    for (unsigned code : typed_codes)
+      for (std::size_t k = 0; k < count; ++k)
+        if (pairs[k].code == code) append_utf8(typed_text, written[k]);
+    // The text's first line is 漢 and its first list line, the typed
+    // codes in front; the inserted file goes before it, the appended one
+    // after an empty line.
+    std::string own_part = typed_text + "\xE6\xBC\xA2" + line_bytes(text_lines[0]);
+    for (std::size_t i = 1; i < text_lines.size(); ++i) own_part += line_bytes(text_lines[i]);
+    std::string file_part = "\xE6\xBC\xA2" + line_bytes(file_lines[0]);
+    for (std::size_t i = 1; i < file_lines.size(); ++i) file_part += line_bytes(file_lines[i]);
+    const std::string want = (bom ? "\xEF\xBB\xBF" : "") + (append ? own_part + end + file_part : file_part + own_part);
+    EXPECT_EQ(saved(), want);
   }
 }
 
