@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,7 +106,9 @@ BENCHMARK(BM_Save)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)
 void BM_Convert(benchmark::State& state) {
   Files& f = files();
   const std::string utf8 = f.read(file_name(state, true));
-  const std::string sjis = f.read(file_name(state, false));
+  // The Shift-JIS text as the writer hands it on: LF line ends.
+  std::string sjis = f.read(file_name(state, false));
+  sjis.erase(std::remove(sjis.begin(), sjis.end(), '\r'), sjis.end());
   const bool decode = state.range(0) == 0;
   const std::string& in = decode ? utf8 : sjis;
   std::string out(in.size() * 2 + 16, '\0');

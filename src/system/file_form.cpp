@@ -246,40 +246,49 @@ inline Utf8Bytes utf8_bytes(const Tables& t, const unsigned char* p) {
   return k;
 }
 
-// The Shift-JIS lead bytes among p[0, 64): bit k for p[k].
-inline uint64_t lead_bits(const Tables& t, const unsigned char* p) {
+// The Shift-JIS lead bytes among p[0, 64): bit k for p[k]; the LFs in
+// *lf_bits.
+inline uint64_t lead_bits(const Tables& t, const unsigned char* p, uint64_t* lf_bits) {
+  uint64_t bits = 0, lfs = 0;
 #if defined(__SSE2__)
   (void)t;
-  uint64_t bits = 0;
+  const auto mask = [](__m128i m) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))); };
   // 80-9F and E0-FC, as signed bytes.
   for (int at = 0; at < 64; at += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const __m128i low = _mm_cmplt_epi8(x, _mm_set1_epi8(-96));
     const __m128i high = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-33)), _mm_cmplt_epi8(x, _mm_set1_epi8(-3)));
-    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, high)))) << at;
+    bits |= mask(_mm_or_si128(low, high)) << at;
+    lfs |= mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))) << at;
   }
-  return bits;
 #else
-  uint64_t bits = 0;
-  for (int k = 0; k < 64; ++k) bits |= uint64_t{t.lead[p[k]]} << k;
-  return bits;
+  for (int k = 0; k < 64; ++k) {
+    bits |= uint64_t{t.lead[p[k]]} << k;
+    lfs |= uint64_t{p[k] == '\n'} << k;
+  }
 #endif
+  *lf_bits = lfs;
+  return bits;
 }
 
 // The Shift-JIS bytes of one character taken the fast way (UTF-8 b0 b1
 // b2, its first byte's entry `lead`): len 0 for the long way.
-inline const Put& fast_read(const Tables& t, const unsigned char* p, uint32_t lead) {
+inline const Put& fast_read(const Put* read, const unsigned char* p, uint32_t lead) {
   const unsigned v = static_cast<unsigned>(p[0]) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
   // A length of 0 gives no mask, so character 0, which the table leaves
   // to the long way.
-  return t.plain_read[(v >> ((lead >> 8) & 0xFF)) & (lead >> 16)];
+  return read[(v >> ((lead >> 8) & 0xFF)) & (lead >> 16)];
 }
 
-std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t n, bool last, unsigned char* out,
-                              std::size_t* used, int* fault) {
+std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, std::size_t n, bool last,
+                              unsigned char* __restrict out, std::size_t* used, int* fault) {
   const Tables& t = tables();
+  // The tables in locals: the bytes written could otherwise be taken to
+  // change them, and every character would look them up again.
+  const Put* const read = t.plain_read.data();
+  const uint32_t* const lead_of = t.utf8_lead;
   std::size_t i = 0;
-  unsigned char* o = out;
+  unsigned char* __restrict o = out;
   *fault = FORM_OK;
   // By the length: the bits of the second and third bytes that must
   // read 10.
@@ -324,8 +333,8 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t 
       while (m) {
         const auto at = static_cast<unsigned>(std::countr_zero(m));
         const unsigned char* p = in + i + at;
-        const uint32_t lead = t.utf8_lead[p[0]];
-        const Put& put = fast_read(t, p, lead);
+        const uint32_t lead = lead_of[p[0]];
+        const Put& put = fast_read(read, p, lead);
         if (!put.len) {
           next = at;
           stopped = true;
@@ -346,9 +355,9 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t 
     int short_runs = 0;
     while (n - i >= 4) {
       const unsigned b1 = in[i + 1], b2 = in[i + 2];
-      const uint32_t lead = t.utf8_lead[in[i]];
+      const uint32_t lead = lead_of[in[i]];
       const unsigned len = lead & 0xFF;
-      const Put& put = fast_read(t, in + i, lead);
+      const Put& put = fast_read(read, in + i, lead);
       const unsigned tails = (b1 & 0xC0) | (b2 & 0xC0) << 8;
       if (!(((tails & TAIL_MASK[len]) == TAIL_WANT[len]) & (put.len != 0))) break;
       std::memcpy(o, put.b, 2);
@@ -356,14 +365,17 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* in, std::size_t 
       i += len;
       if (len != 3) continue;
       const std::size_t run_from = i;
-      while (n - i >= 4) {
-        const unsigned c0 = in[i], c1 = in[i + 1], c2 = in[i + 2];
-        if (c0 - 0xE1 > 0xEu || ((c1 ^ 0x80) | (c2 ^ 0x80)) & 0xC0) break;
-        const Put& next = t.plain_read[(c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F)];
+      for (const std::size_t end = n - 4; i <= end; i += 3) {
+        // The character's bytes as one word, the first lowest.
+        uint32_t w;
+        std::memcpy(&w, in + i, 4);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+        // E1-EF and two tails.
+        if (((w & 0xC0C0F0) != 0x8080E0) | ((w & 0x0F) == 0)) break;
+        const Put& next = read[(w & 0x0F) << 12 | (w & 0x3F00) >> 2 | (w & 0x3F0000) >> 16];
         if (!next.len) break;
         std::memcpy(o, next.b, 2);
         o += next.len;
-        i += 3;
       }
       if (i - run_from >= LONG_RUN) {
         short_runs = 0;
@@ -535,8 +547,8 @@ void build_fast(Tables& t) {
     // Single bytes are the codes below 0x100, lead bytes never.
     if (code < 0x100 ? t.lead[code] != 0 : !t.lead[code >> 8]) continue;
     if (code < 0x80) {
-      if (code == '\n') continue;
-      const Put p{{static_cast<unsigned char>(code), 0, 0}, 1};
+      // A line end as CR LF; the text with LF line ends puts its own.
+      const Put p = code == '\n' ? Put{{'\r', '\n', 0}, 2} : Put{{static_cast<unsigned char>(code), 0, 0}, 1};
       t.euc_put[code] = p;
       if (!t.pair_of[code]) t.utf8_put[code] = p;
       continue;
@@ -590,6 +602,47 @@ bool bytes_are_utf8(const unsigned char* in, std::size_t n) {
   return true;
 }
 
+// Converts the characters of in[i, n) that the table `put` holds, in
+// blocks of 64 bytes with room for each to grow threefold (a half-width
+// kana in UTF-8), into *at: the lead bytes are found first, so that each
+// character's place is a shift away. The characters beginning in the
+// first 60 bytes of a block are taken. Gives the new i.
+template <bool LF_ONLY>
+std::size_t encode_blocks(const Tables& t, const Put* const put, const unsigned char* __restrict in, std::size_t i,
+                          std::size_t n, unsigned char** at, const unsigned char* stop, long* lines) {
+  static constexpr Put LF = {{'\n', 0, 0}, 1};
+  unsigned char* __restrict o = *at;
+  long lfs = 0;
+  while (n - i >= 64 && stop - o >= static_cast<long>(3 * 64 + sizeof(Put))) {
+    uint64_t lf_bits;
+    const uint64_t leads = lead_bits(t, in + i, &lf_bits);
+    const unsigned char* const p = in + i;
+    unsigned k = 0;
+    bool stopped = false;
+    while (k < 60) {
+      const unsigned lead = static_cast<unsigned>(leads >> k) & 1;
+      // Both bytes, the second shifted out again after a single byte.
+      const unsigned code = (static_cast<unsigned>(p[k]) << 8 | p[k + 1]) >> ((lead ^ 1) << 3);
+      const Put* q = put + code;
+      if constexpr (LF_ONLY) q = code == '\n' ? &LF : q;
+      if (!q->len) {
+        stopped = true;
+        break;
+      }
+      std::memcpy(o, q, sizeof(Put));
+      o += q->len;
+      k += 1 + lead;
+    }
+    // An LF is never a second byte: those taken are the line ends.
+    lfs += std::popcount(lf_bits & ((uint64_t{1} << k) - 1));
+    i += k;
+    if (stopped) break;
+  }
+  *lines += lfs;
+  *at = o;
+  return i;
+}
+
 long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool last, unsigned char* out,
                  std::size_t room, std::size_t* used, long* lines) {
   const Tables& t = tables();
@@ -601,7 +654,6 @@ long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool
   unsigned char* const stop = out + room;
   long result = 0;
   const Put* const put = f.encoding == ENC_UTF8 ? t.utf8_put.data() : t.euc_put.data();
-  const Put lf = f.lf_only ? Put{{'\n', 0, 0}, 1} : Put{{'\r', '\n', 0}, 2};
   while (i < n) {
     if (plain_code) {
       // Shift-JIS with LF line ends: the bytes as they are up to an LF.
@@ -613,38 +665,16 @@ long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool
       i += run;
       if (i >= n) break;
     } else {
-      // Blocks of 64 bytes, with room for each to grow threefold (a
-      // half-width kana in UTF-8): the lead bytes are found first, so
-      // that each character's place is a shift away. The characters
-      // beginning in the first 60 bytes are taken.
-      bool stopped = false;
-      long lfs = 0;
-      while (!stopped && n - i >= 64 && stop - o >= static_cast<long>(3 * 64 + sizeof(Put))) {
-        const uint64_t leads = lead_bits(t, in + i);
-        unsigned k = 0;
-        while (k < 60) {
-          const unsigned lead = static_cast<unsigned>(leads >> k) & 1;
-          const unsigned code = static_cast<unsigned>(in[i + k]) << (lead << 3) | (in[i + k + 1] & (0u - lead));
-          const Put& p = code == '\n' ? lf : put[code];
-          if (!p.len) {
-            stopped = true;
-            break;
-          }
-          lfs += code == '\n';
-          std::memcpy(o, &p, sizeof p);
-          o += p.len;
-          k += 1 + lead;
-        }
-        i += k;
-      }
-      *lines += lfs;
-      // Characters the table holds, without a branch on their length.
+      i = f.lf_only ? encode_blocks<true>(t, put, in, i, n, &o, stop, lines)
+                    : encode_blocks<false>(t, put, in, i, n, &o, stop, lines);
+      // Characters the table holds, without a branch on their length; a
+      // line end goes the long way, which counts it.
       while (n - i >= 2 && stop - o >= static_cast<long>(FORM_CHAR_MAX)) {
         const unsigned b0 = in[i];
         const unsigned lead = t.lead[b0];
         const unsigned code = lead ? b0 << 8 | in[i + 1] : b0;
         const Put p = put[code];
-        if (!p.len) break;
+        if (!p.len || code == '\n') break;
         std::memcpy(o, &p, sizeof p);
         o += p.len;
         i += 1 + lead;
