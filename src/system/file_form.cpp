@@ -4,6 +4,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Runs of three-byte UTF-8 characters eight at a time where the processor
+// has AVX2, asked when the program runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SEKIRA_AVX2_RUNS 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -54,6 +60,7 @@ struct Tables {
   uint32_t utf8_lead[256];
   uint8_t lead[256];                 // 1 for a Shift-JIS lead byte
   std::vector<Put> utf8_put, euc_put;  // Shift-JIS code -> its bytes
+  bool avx2 = false;                     // the processor has AVX2
 };
 
 bool usable_code(unsigned code) {
@@ -146,6 +153,9 @@ const Tables& tables() {
     }
     build_euc(t);
     build_fast(t);
+#if SEKIRA_AVX2_RUNS
+    t.avx2 = __builtin_cpu_supports("avx2");
+#endif
   });
   return t;
 }
@@ -280,6 +290,50 @@ inline const Put& fast_read(const Put* read, const unsigned char* p, uint32_t le
   return read[(v >> ((lead >> 8) & 0xFF)) & (lead >> 16)];
 }
 
+#if SEKIRA_AVX2_RUNS
+// From in[i], eight three-byte characters at a time while all eight are
+// E1-EF and two tails each and have two-byte codes in `read`; the rest
+// is left to the caller. Gives the new i.
+__attribute__((target("avx2"))) std::size_t three_byte_runs_avx2(const Put* read, const unsigned char* in,
+                                                                 std::size_t i, std::size_t n,
+                                                                 unsigned char* __restrict* at) {
+  unsigned char* o = *at;
+  // Each character's bytes in a 32-bit lane, b0 << 16 | b1 << 8 | b2: four
+  // characters from each half.
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3, -1,
+                                         8, 7, 6, -1, 11, 10, 9, -1);
+  // The two bytes of each lane's code, four codes to a half.
+  const __m256i codes = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12,
+                                         13, -1, -1, -1, -1, -1, -1, -1, -1);
+  while (n - i >= 32) {
+    const unsigned char* p = in + i;
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // E1-EF at every third byte of 24, the tails between, as signed bytes.
+    const auto firsts = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(-32)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-16), x))));
+    const auto tails = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), x)));
+    if ((firsts & 0xFFFFFF) != 0x249249 || (tails & 0xFFFFFF) != 0xDB6DB6) break;
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i v = _mm256_shuffle_epi8(bytes, order);
+    const __m256i u = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 4), _mm256_set1_epi32(0xF000)),
+                        _mm256_and_si256(_mm256_srli_epi32(v, 2), _mm256_set1_epi32(0x0FC0))),
+        _mm256_and_si256(v, _mm256_set1_epi32(0x3F)));
+    const __m256i put = _mm256_i32gather_epi32(reinterpret_cast<const int*>(read), u, 4);
+    // Each a two-byte code (its length, the entry's last byte, is 2).
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(put, 24), _mm256_set1_epi32(2))) != -1) break;
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(put, codes), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+    o += 16;
+    i += 24;
+  }
+  *at = o;
+  return i;
+}
+#endif
+
 std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, std::size_t n, bool last,
                               unsigned char* __restrict out, std::size_t* used, int* fault) {
   const Tables& t = tables();
@@ -365,6 +419,9 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, s
       i += len;
       if (len != 3) continue;
       const std::size_t run_from = i;
+#if SEKIRA_AVX2_RUNS
+      if (t.avx2) i = three_byte_runs_avx2(read, in, i, n, &o);
+#endif
       for (const std::size_t end = n - 4; i <= end; i += 3) {
         // The character's bytes as one word, the first lowest.
         uint32_t w;
