@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -659,18 +660,54 @@ bool bytes_are_utf8(const unsigned char* in, std::size_t n) {
   return true;
 }
 
+#if SEKIRA_AVX2_RUNS
+// From in[i], eight double-byte Shift-JIS characters at a time while all
+// eight have three-byte UTF-8 forms in `put` (and room for 32 bytes is
+// left before `stop`); the rest is left to the caller. Gives the new i.
+__attribute__((target("avx2"))) std::size_t two_byte_runs_avx2(const Put* put, const unsigned char* in, std::size_t i,
+                                                               std::size_t n, unsigned char** at,
+                                                               const unsigned char* stop) {
+  unsigned char* o = *at;
+  // The three bytes of each lane's form, four forms to a half.
+  const __m256i forms = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                         10, 12, 13, 14, -1, -1, -1, -1);
+  while (n - i >= 16 && stop - o >= 32) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    // Lead bytes (80-9F, E0-FC as signed bytes) at every even place: each
+    // takes the byte after it, whatever that is.
+    const __m128i lead = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(-96)),
+                                      _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-33)), _mm_cmplt_epi8(x, _mm_set1_epi8(-3))));
+    if ((_mm_movemask_epi8(lead) & 0x5555) != 0x5555) break;
+    const __m128i codes = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    const __m256i p = _mm256_i32gather_epi32(reinterpret_cast<const int*>(put), _mm256_cvtepu16_epi32(codes), 4);
+    // Each three bytes long (its length, the entry's last byte, is 3).
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), _mm256_set1_epi32(3))) != -1) break;
+    const __m256i packed = _mm256_shuffle_epi8(p, forms);
+    // Twelve bytes from each half; the second store covers the first's
+    // four left over.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(packed, 1));
+    o += 24;
+    i += 16;
+  }
+  *at = o;
+  return i;
+}
+#endif
+
 // Converts the characters of in[i, n) that the table `put` holds, in
 // blocks of 64 bytes with room for each to grow threefold (a half-width
 // kana in UTF-8), into *at: the lead bytes are found first, so that each
 // character's place is a shift away. The characters beginning in the
-// first 60 bytes of a block are taken. Gives the new i.
+// first 60 bytes of a block are taken, of at most *blocks blocks (the
+// count is lowered by those taken whole). Gives the new i.
 template <bool LF_ONLY>
 std::size_t encode_blocks(const Tables& t, const Put* const put, const unsigned char* __restrict in, std::size_t i,
-                          std::size_t n, unsigned char** at, const unsigned char* stop, long* lines) {
+                          std::size_t n, unsigned char** at, const unsigned char* stop, long* lines, int* blocks) {
   static constexpr Put LF = {{'\n', 0, 0}, 1};
   unsigned char* __restrict o = *at;
   long lfs = 0;
-  while (n - i >= 64 && stop - o >= static_cast<long>(3 * 64 + sizeof(Put))) {
+  for (; *blocks > 0 && n - i >= 64 && stop - o >= static_cast<long>(3 * 64 + sizeof(Put)); --*blocks) {
     uint64_t lf_bits;
     const uint64_t leads = lead_bits(t, in + i, &lf_bits);
     const unsigned char* const p = in + i;
@@ -722,8 +759,22 @@ long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool
       i += run;
       if (i >= n) break;
     } else {
-      i = f.lf_only ? encode_blocks<true>(t, put, in, i, n, &o, stop, lines)
-                    : encode_blocks<false>(t, put, in, i, n, &o, stop, lines);
+      // A run of double-byte characters, eight at a time where it can be;
+      // else blocks, a few at a time, so that runs are tried again.
+      const std::size_t from = i;
+      int blocks = INT_MAX;
+#if SEKIRA_AVX2_RUNS
+      if (t.avx2 && f.encoding == ENC_UTF8) {
+        i = two_byte_runs_avx2(put, in, i, n, &o, stop);
+        blocks = 4;
+      }
+#endif
+      if (i == from) {
+        i = f.lf_only ? encode_blocks<true>(t, put, in, i, n, &o, stop, lines, &blocks)
+                      : encode_blocks<false>(t, put, in, i, n, &o, stop, lines, &blocks);
+        // All the blocks allowed taken whole: runs are tried again.
+        if (blocks == 0) continue;
+      }
       // Characters the table holds, without a branch on their length; a
       // line end goes the long way, which counts it.
       while (n - i >= 2 && stop - o >= static_cast<long>(FORM_CHAR_MAX)) {
