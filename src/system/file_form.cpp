@@ -4,10 +4,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// Runs of three-byte UTF-8 characters eight at a time where the processor
-// has AVX2, asked when the program runs.
+// Where the processor has them (asked when the program runs): AVX2 for
+// runs of kana and kanji eight at a time, AVX-512 for whole blocks.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define SEKIRA_AVX2_RUNS 1
+#define SEKIRA_X86_PATHS 1
 #include <immintrin.h>
 #endif
 
@@ -62,6 +62,7 @@ struct Tables {
   uint8_t lead[256];                 // 1 for a Shift-JIS lead byte
   std::vector<Put> utf8_put, euc_put;  // Shift-JIS code -> its bytes
   bool avx2 = false;                     // the processor has AVX2
+  bool avx512 = false;                   // and AVX-512 with byte shuffles
 };
 
 bool usable_code(unsigned code) {
@@ -154,8 +155,10 @@ const Tables& tables() {
     }
     build_euc(t);
     build_fast(t);
-#if SEKIRA_AVX2_RUNS
+#if SEKIRA_X86_PATHS
     t.avx2 = __builtin_cpu_supports("avx2");
+    t.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
 #endif
   });
   return t;
@@ -226,6 +229,11 @@ struct Utf8Bytes {
   uint64_t other;  // any other byte above 0x7F: the long way
 };
 
+// The length of the character whose first byte is at `s`.
+inline unsigned char_length(const Utf8Bytes& k, unsigned s) {
+  return 1u + static_cast<unsigned>((k.two | k.three) >> s & 1) + static_cast<unsigned>(k.three >> s & 1);
+}
+
 inline Utf8Bytes utf8_bytes(const Tables& t, const unsigned char* p) {
   Utf8Bytes k{};
 #if defined(__SSE2__)
@@ -255,6 +263,26 @@ inline Utf8Bytes utf8_bytes(const Tables& t, const unsigned char* p) {
   }
 #endif
   return k;
+}
+
+// The bytes of a block of 64 that are whole UTF-8 from its start, up to
+// 60 (the characters that begin before it are taken): a tail byte where
+// no first byte wants one, or none where one does, or a byte of the long
+// way ends them, and the character it is in is left out.
+inline unsigned whole_up_to(const Utf8Bytes& k) {
+  const uint64_t wanted = (k.two | k.three) << 1 | k.three << 2;
+  const uint64_t fault_bits = ((wanted ^ k.tail) | k.other) & ((uint64_t{1} << 62) - 1);
+  unsigned limit = 60;
+  if (fault_bits) {
+    const auto at = static_cast<unsigned>(std::countr_zero(fault_bits));
+    limit = at < limit ? at : limit;
+    const uint64_t before = ~k.tail & ((uint64_t{1} << limit) - 1);
+    if (before) {
+      const unsigned s = 63u - static_cast<unsigned>(std::countl_zero(before));
+      if (s + char_length(k, s) > at) limit = s;
+    }
+  }
+  return limit;
 }
 
 // The Shift-JIS lead bytes among p[0, 64): bit k for p[k]; the LFs in
@@ -291,7 +319,7 @@ inline const Put& fast_read(const Put* read, const unsigned char* p, uint32_t le
   return read[(v >> ((lead >> 8) & 0xFF)) & (lead >> 16)];
 }
 
-#if SEKIRA_AVX2_RUNS
+#if SEKIRA_X86_PATHS
 // From in[i], eight three-byte characters at a time while all eight are
 // E1-EF and two tails each and have two-byte codes in `read`; the rest
 // is left to the caller. Gives the new i.
@@ -335,6 +363,77 @@ __attribute__((target("avx2"))) std::size_t three_byte_runs_avx2(const Put* read
 }
 #endif
 
+#if SEKIRA_X86_PATHS
+// The 32 bytes of half `half` of v as 16-bit numbers.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i widened_half(__m512i v, int half) {
+  return _mm512_cvtepu8_epi16(half ? _mm512_extracti64x4_epi64(v, 1) : _mm512_castsi512_si256(v));
+}
+
+// One block of 64 bytes at p: the characters that begin in its first 60
+// bytes and are whole UTF-8 with two-byte codes in `read`, into *at. The
+// characters' first bytes are found, each one's character worked out and
+// packed together in a few steps for the whole block; then each is
+// looked up. Gives the bytes taken; *stopped when the block did not
+// end whole.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) std::size_t utf8_block_avx512(
+    const Put* read, const unsigned char* p, unsigned char* __restrict* at, bool* stopped) {
+  const __m512i x = _mm512_loadu_si512(p);
+  Utf8Bytes k;
+  k.tail = _mm512_cmplt_epi8_mask(x, _mm512_set1_epi8(-64));
+  k.two = _mm512_cmpgt_epi8_mask(x, _mm512_set1_epi8(-63)) & _mm512_cmplt_epi8_mask(x, _mm512_set1_epi8(-32));
+  k.three = _mm512_cmpgt_epi8_mask(x, _mm512_set1_epi8(-32)) & _mm512_cmplt_epi8_mask(x, _mm512_set1_epi8(-16));
+  k.other = _mm512_movepi8_mask(x) & ~(k.tail | k.two | k.three);
+  const unsigned limit = whole_up_to(k);
+  const uint64_t starts = ~k.tail & ((uint64_t{1} << limit) - 1);
+  alignas(64) static constexpr unsigned char PLACES[64] = {
+      0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+      22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+      44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+  const __m512i places = _mm512_load_si512(PLACES);
+  // The bytes one and two places on (those past the end are not used).
+  const __m512i x1 = _mm512_permutexvar_epi8(_mm512_add_epi8(places, _mm512_set1_epi8(1)), x);
+  const __m512i x2 = _mm512_permutexvar_epi8(_mm512_add_epi8(places, _mm512_set1_epi8(2)), x);
+  alignas(64) uint16_t chars[64];
+  unsigned count = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m512i b0 = widened_half(x, half), c1 = _mm512_and_si512(widened_half(x1, half), _mm512_set1_epi16(0x3F));
+    const __m512i c2 = _mm512_and_si512(widened_half(x2, half), _mm512_set1_epi16(0x3F));
+    const __m512i u2 = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), c1);
+    const __m512i u3 = _mm512_or_si512(
+        _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x0F)), 12), _mm512_slli_epi16(c1, 6)),
+        c2);
+    const auto shift = 32 * half;
+    __m512i u = _mm512_mask_blend_epi16(static_cast<__mmask32>(k.two >> shift), b0, u2);
+    u = _mm512_mask_blend_epi16(static_cast<__mmask32>(k.three >> shift), u, u3);
+    const auto first = static_cast<__mmask32>(starts >> shift);
+    _mm512_storeu_si512(chars + count, _mm512_maskz_compress_epi16(first, u));
+    count += static_cast<unsigned>(std::popcount(static_cast<uint32_t>(first)));
+  }
+  unsigned char* __restrict o = *at;
+  for (unsigned j = 0; j < count; ++j) {
+    const Put& put = read[chars[j]];
+    if (!put.len) {
+      // Where the character begins: the j-th first byte.
+      alignas(64) unsigned char at_places[64];
+      _mm512_store_si512(at_places, _mm512_maskz_compress_epi8(starts, places));
+      *at = o;
+      *stopped = true;
+      return at_places[j];
+    }
+    std::memcpy(o, put.b, 2);
+    o += put.len;
+  }
+  *at = o;
+  if (count == 0) {
+    *stopped = true;
+    return 0;
+  }
+  if (limit < 60) *stopped = true;
+  const unsigned last = 63u - static_cast<unsigned>(std::countl_zero(starts));
+  return last + char_length(k, last);
+}
+#endif
+
 std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, std::size_t n, bool last,
                               unsigned char* __restrict out, std::size_t* used, int* fault) {
   const Tables& t = tables();
@@ -365,24 +464,15 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, s
     // bytes are taken (the last ends by the 63rd).
     bool stopped = false;
     for (; !stopped && blocks_left > 0 && n - i >= 64; --blocks_left) {
-      const Utf8Bytes k = utf8_bytes(t, in + i);
-      // A tail byte where no first byte wants one, or none where one
-      // does, or a byte of the long way: the block is whole up to there.
-      const uint64_t wanted = (k.two | k.three) << 1 | k.three << 2;
-      const uint64_t fault_bits = ((wanted ^ k.tail) | k.other) & ((uint64_t{1} << 62) - 1);
-      const uint64_t starts = ~k.tail;
-      unsigned limit = 60;
-      if (fault_bits) {
-        const auto at = static_cast<unsigned>(std::countr_zero(fault_bits));
-        limit = at < limit ? at : limit;
-        // The character the fault is in (if it began before) is left out.
-        const uint64_t before = starts & ((uint64_t{1} << limit) - 1);
-        if (before) {
-          const unsigned s = 63u - static_cast<unsigned>(std::countl_zero(before));
-          const unsigned len = 1u + static_cast<unsigned>((k.two | k.three) >> s & 1) + static_cast<unsigned>(k.three >> s & 1);
-          if (s + len > at) limit = s;
-        }
+#if SEKIRA_X86_PATHS
+      if (t.avx512) {
+        i += utf8_block_avx512(read, in + i, &o, &stopped);
+        continue;
       }
+#endif
+      const Utf8Bytes k = utf8_bytes(t, in + i);
+      const unsigned limit = whole_up_to(k);
+      const uint64_t starts = ~k.tail;
       uint64_t m = starts & ((uint64_t{1} << limit) - 1);
       std::size_t next = 0;
       while (m) {
@@ -420,7 +510,7 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, s
       i += len;
       if (len != 3) continue;
       const std::size_t run_from = i;
-#if SEKIRA_AVX2_RUNS
+#if SEKIRA_X86_PATHS
       if (t.avx2) i = three_byte_runs_avx2(read, in, i, n, &o);
 #endif
       for (const std::size_t end = n - 4; i <= end; i += 3) {
@@ -660,7 +750,7 @@ bool bytes_are_utf8(const unsigned char* in, std::size_t n) {
   return true;
 }
 
-#if SEKIRA_AVX2_RUNS
+#if SEKIRA_X86_PATHS
 // From in[i], eight double-byte Shift-JIS characters at a time while all
 // eight have three-byte UTF-8 forms in `put` (and room for 32 bytes is
 // left before `stop`); the rest is left to the caller. Gives the new i.
@@ -763,7 +853,7 @@ long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool
       // else blocks, a few at a time, so that runs are tried again.
       const std::size_t from = i;
       int blocks = INT_MAX;
-#if SEKIRA_AVX2_RUNS
+#if SEKIRA_X86_PATHS
       if (t.avx2 && f.encoding == ENC_UTF8) {
         i = two_byte_runs_avx2(put, in, i, n, &o, stop);
         blocks = 4;
