@@ -1,12 +1,15 @@
 #include "system/file_form.h"
 
 #include <iconv.h>
-#if defined(__SSE2__)
+// SEKIRA_PORTABLE_FORMS builds the paths every processor has alone, so
+// that the tests can check them too.
+#if defined(__SSE2__) && !defined(SEKIRA_PORTABLE_FORMS)
+#define SEKIRA_SSE2 1
 #include <emmintrin.h>
 #endif
 // Where the processor has them (asked when the program runs): AVX2 for
 // runs of kana and kanji eight at a time, AVX-512 for whole blocks.
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(SEKIRA_PORTABLE_FORMS)
 #define SEKIRA_X86_PATHS 1
 #include <immintrin.h>
 #endif
@@ -51,9 +54,9 @@ struct Tables {
   // packed as length << 24 | bytes, and the three-byte codes read back.
   std::vector<uint32_t> euc_high;   // index code - 0xF000
   std::vector<uint16_t> euc3_sjis;  // index (b2 - 0xA1) * 94 + (b3 - 0xA1)
-  // The fast paths: characters that need nothing but a table. 0 (or a
-  // length 0) sends a character the long way: no form, a shared code, a
-  // line end, a byte that is no character.
+  // The fast paths: characters that need nothing but a table. A length
+  // of 0 sends a character the long way: no form, a shared code, a byte
+  // that is no character. A line end is written as CR LF.
   std::vector<Put> plain_read;  // Unicode (BMP) -> its Shift-JIS bytes
   // By the first byte of a UTF-8 character taken the fast way: its length
   // (bits 0-7, 0 for the long way), and the shift and mask that take the
@@ -236,7 +239,7 @@ inline unsigned char_length(const Utf8Bytes& k, unsigned s) {
 
 inline Utf8Bytes utf8_bytes(const Tables& t, const unsigned char* p) {
   Utf8Bytes k{};
-#if defined(__SSE2__)
+#if SEKIRA_SSE2
   (void)t;
   // As signed bytes, each kind is a range of negative numbers.
   for (int at = 0; at < 64; at += 16) {
@@ -289,7 +292,7 @@ inline unsigned whole_up_to(const Utf8Bytes& k) {
 // *lf_bits.
 inline uint64_t lead_bits(const Tables& t, const unsigned char* p, uint64_t* lf_bits) {
   uint64_t bits = 0, lfs = 0;
-#if defined(__SSE2__)
+#if SEKIRA_SSE2
   (void)t;
   const auto mask = [](__m128i m) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))); };
   // 80-9F and E0-FC, as signed bytes.
