@@ -161,7 +161,8 @@ const Tables& tables() {
 #if SEKIRA_X86_PATHS
     t.avx2 = __builtin_cpu_supports("avx2");
     t.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+               __builtin_cpu_supports("bmi2");
 #endif
   });
   return t;
@@ -378,7 +379,7 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i widened_half(__m512i 
 // packed together in a few steps for the whole block; then each is
 // looked up. Gives the bytes taken; *stopped when the block did not
 // end whole.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) std::size_t utf8_block_avx512(
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2"))) std::size_t utf8_block_avx512(
     const Put* read, const unsigned char* p, unsigned char* __restrict* at, bool* stopped) {
   const __m512i x = _mm512_loadu_si512(p);
   Utf8Bytes k;
@@ -413,18 +414,30 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) std::size_t u
     count += static_cast<unsigned>(std::popcount(static_cast<uint32_t>(first)));
   }
   unsigned char* __restrict o = *at;
-  for (unsigned j = 0; j < count; ++j) {
-    const Put& put = read[chars[j]];
-    if (!put.len) {
-      // Where the character begins: the j-th first byte.
+  // Sixteen characters at a time: their entries gathered, the bytes of
+  // their codes packed together (the second only of a two-byte code).
+  for (unsigned j = 0; j < count; j += 16) {
+    const unsigned take = count - j < 16 ? count - j : 16;
+    const auto lanes = static_cast<__mmask16>((1u << take) - 1);
+    const __m512i index = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars + j)));
+    const __m512i put = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index, read, 4);
+    const __m512i len = _mm512_srli_epi32(put, 24);
+    const __mmask16 none = _mm512_mask_cmpeq_epi32_mask(lanes, len, _mm512_setzero_si512());
+    // Those before the first without a fast form.
+    const auto good = static_cast<__mmask16>(none ? lanes & ((1u << std::countr_zero(static_cast<unsigned>(none))) - 1) : lanes);
+    const __mmask16 two = _mm512_mask_cmpeq_epi32_mask(good, len, _mm512_set1_epi32(2));
+    const uint64_t bytes = _pdep_u64(good, 0x1111111111111111ULL) | _pdep_u64(two, 0x2222222222222222ULL);
+    const auto made = static_cast<unsigned>(std::popcount(bytes));
+    _mm512_mask_storeu_epi8(o, (uint64_t{1} << made) - 1, _mm512_maskz_compress_epi8(bytes, put));
+    o += made;
+    if (none) {
+      // Where that character begins: the first byte of its number.
       alignas(64) unsigned char at_places[64];
       _mm512_store_si512(at_places, _mm512_maskz_compress_epi8(starts, places));
       *at = o;
       *stopped = true;
-      return at_places[j];
+      return at_places[j + static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(none)))];
     }
-    std::memcpy(o, put.b, 2);
-    o += put.len;
   }
   *at = o;
   if (count == 0) {
@@ -455,7 +468,7 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, s
   // stops), taken one after the other; where the runs are short, as in
   // a text that mixes ASCII and kanji at every turn, blocks are faster,
   // and this many of them are taken before runs are tried again.
-  constexpr int BLOCKS_BETWEEN_RUNS = 16;
+  constexpr int BLOCKS_BETWEEN_RUNS = 64;
   constexpr std::size_t LONG_RUN = 3 * 8;
   constexpr int SHORT_RUNS_TO_BLOCKS = 8;
   int blocks_left = 0;
