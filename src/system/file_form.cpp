@@ -68,6 +68,10 @@ struct Tables {
   bool avx512 = false;                   // and AVX-512 with byte shuffles
 };
 
+// The widest of the processor's paths the conversion may take: 2 all it
+// has, 1 not AVX-512, 0 neither AVX2 (the tests lower it).
+int path_limit = 2;
+
 bool usable_code(unsigned code) {
   if (code < 0x80) return true;
   if (code < 0x100) return code >= 0xA1 && code <= 0xDF;
@@ -481,7 +485,7 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, s
     bool stopped = false;
     for (; !stopped && blocks_left > 0 && n - i >= 64; --blocks_left) {
 #if SEKIRA_X86_PATHS
-      if (t.avx512) {
+      if (t.avx512 && path_limit >= 2) {
         i += utf8_block_avx512(read, in + i, &o, &stopped);
         continue;
       }
@@ -527,7 +531,7 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, s
       if (len != 3) continue;
       const std::size_t run_from = i;
 #if SEKIRA_X86_PATHS
-      if (t.avx2) i = three_byte_runs_avx2(read, in, i, n, &o);
+      if (t.avx2 && path_limit >= 1) i = three_byte_runs_avx2(read, in, i, n, &o);
 #endif
       for (const std::size_t end = n - 4; i <= end; i += 3) {
         // The character's bytes as one word, the first lowest.
@@ -870,7 +874,7 @@ long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool
       const std::size_t from = i;
       int blocks = INT_MAX;
 #if SEKIRA_X86_PATHS
-      if (t.avx2 && f.encoding == ENC_UTF8) {
+      if (t.avx2 && path_limit >= 1 && f.encoding == ENC_UTF8) {
         i = two_byte_runs_avx2(put, in, i, n, &o, stop);
         blocks = 4;
       }
@@ -940,6 +944,13 @@ long form_encode(const FileForm& f, const unsigned char* in, std::size_t n, bool
 }
 
 int form_pair_count() { return static_cast<int>(tables().pairs.size()); }
+
+int form_processor_paths() {
+  const Tables& t = tables();
+  return t.avx512 && t.avx2 ? 2 : t.avx2 ? 1 : 0;
+}
+
+void form_limit_processor_paths(int level) { path_limit = level; }
 
 int form_pair_members(int k, char32_t* out, int max, unsigned* code) {
   const Pair& p = tables().pairs[static_cast<std::size_t>(k)];

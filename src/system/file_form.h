@@ -62,6 +62,11 @@ constexpr std::size_t FORM_CHAR_MAX = 4;
 
 // The number of shared codes of the mapping (for the tests).
 int form_pair_count();
+// The processor's wider paths the conversion takes: 0 none, 1 AVX2, 2
+// AVX-512 as well. The tests lower the level to check each path on one
+// machine.
+int form_processor_paths();
+void form_limit_processor_paths(int level);
 // The Unicode characters of shared code k (0 to form_pair_count() - 1):
 // their number, up to `max` of them in `out`, the first the one written
 // when the file uses none. `code` gets the Shift-JIS code (one byte below

@@ -155,7 +155,28 @@ const std::vector<std::string>& bad_parts() {
   return parts;
 }
 
-TEST(FileForm, Utf8IsReadAsTheModelReadsItInAnyParts) {
+// Each test once per path of the processor's that this machine has: 0
+// the narrowest, 1 with AVX2, 2 with AVX-512 as well.
+class FileFormPaths : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > form_processor_paths()) GTEST_SKIP() << "the processor has no such path";
+    form_limit_processor_paths(GetParam());
+  }
+  void TearDown() override { form_limit_processor_paths(2); }
+};
+
+#if defined(SEKIRA_PORTABLE_FORMS)
+// Built with the narrowest paths alone.
+#define FORM_PATHS ::testing::Values(0)
+#else
+#define FORM_PATHS ::testing::Values(0, 1, 2)
+#endif
+INSTANTIATE_TEST_SUITE_P(Paths, FileFormPaths, FORM_PATHS, [](const ::testing::TestParamInfo<int>& p) {
+  return std::string(p.param == 0 ? "Narrowest" : p.param == 1 ? "Avx2" : "Avx512");
+});
+
+TEST_P(FileFormPaths, Utf8IsReadAsTheModelReadsItInAnyParts) {
   std::mt19937 rng(4711);
   const Alphabet& a = alphabet();
   for (int round = 0; round < 3000; ++round) {
@@ -202,7 +223,7 @@ TEST(FileForm, Utf8IsReadAsTheModelReadsItInAnyParts) {
 
 // Each fault in the middle of a long text, where whole blocks of bytes are
 // read at once: the text before it, and the fault at its first byte.
-TEST(FileForm, Utf8FaultsInALongTextStopTheReadingAtTheirFirstByte) {
+TEST_P(FileFormPaths, Utf8FaultsInALongTextStopTheReadingAtTheirFirstByte) {
   struct Case {
     const char* what;
     std::string part;
@@ -332,7 +353,7 @@ Writing run_write(const std::string& text, const FileForm& f, const std::vector<
 
 // Random Shift-JIS texts: every code with a character, shared codes,
 // their duplicates, line ends, and now and then a byte that is none.
-TEST(FileForm, Utf8IsWrittenAsTheModelWritesItInAnyParts) {
+TEST_P(FileFormPaths, Utf8IsWrittenAsTheModelWritesItInAnyParts) {
   std::vector<unsigned> codes;
   for (unsigned code = 0xA1; code <= 0xDF; ++code) codes.push_back(code);
   for (unsigned code = 0x8140; code < 0x10000; ++code)
@@ -393,7 +414,7 @@ TEST(FileForm, Utf8IsWrittenAsTheModelWritesItInAnyParts) {
 // EUC-JP and Shift-JIS with LF line ends: a long text written at once
 // gives what it gives one character at a time, where no block of bytes
 // is taken together.
-TEST(FileForm, OtherFormsWriteLongTextsAsOneCharacterAtATime) {
+TEST_P(FileFormPaths, OtherFormsWriteLongTextsAsOneCharacterAtATime) {
   std::mt19937 rng(77);
   for (int encoding : {ENC_EUC_JP, ENC_SHIFT_JIS}) {
     for (int round = 0; round < 400; ++round) {
