@@ -12,6 +12,7 @@
 
 #include "files/loaded_text.h"
 #include "files/loader.h"
+#include "bench_text.h"
 #include "files/writer.h"
 #include "sample_text.h"
 #include "support/temp_dir.h"
@@ -46,15 +47,6 @@ Files& files() {
 // in Shift-JIS or UTF-8.
 std::string file_name(const benchmark::State& state, bool utf8) {
   return std::string(state.range(1) ? "prose-" : "") + (utf8 ? "utf8.txt" : "sjis.txt");
-}
-
-double resident_bytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 // Loads the file as auto finds it; range 0: 0 Shift-JIS, 1 UTF-8.

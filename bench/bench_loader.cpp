@@ -10,6 +10,7 @@
 
 #include "files/loaded_text.h"
 #include "files/loader.h"
+#include "bench_text.h"
 #include "sample_text.h"
 #include "system/dos_path.h"
 
@@ -29,16 +30,6 @@ struct TextFile {
   }
   ~TextFile() { unlink(host.c_str()); }
 };
-
-// The process's resident memory in bytes.
-double resident_bytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 void BM_LoadTwentyMegabytes(benchmark::State& state) {
   static TextFile file;

@@ -1,7 +1,10 @@
 // What the benchmarks share: a temporary directory of their own that goes
 // when they end (the tests' own), and a loaded file put into slot 0 as
-// start-up puts it.
+// start-up puts it, and how much memory the process holds.
 #pragma once
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "files/loaded_text.h"
@@ -19,4 +22,14 @@ inline bool load_into_slot(const std::string& dos_name) {
   split_display = 1;
   window_height = 24;
   return true;
+}
+
+// The process's resident memory in bytes.
+inline double resident_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }

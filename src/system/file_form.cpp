@@ -566,15 +566,7 @@ std::size_t decode_utf8_bytes(FileForm* f, const unsigned char* __restrict in, s
       continue;
     }
     char32_t u;
-    int r;
-    // Three bytes, the kanji and kana, mostly: decoded here. E0 and ED
-    // have narrower second bytes and go the long way.
-    if (b >= 0xE1 && b <= 0xEF && b != 0xED && n - i >= 3 && (in[i + 1] & 0xC0) == 0x80 && (in[i + 2] & 0xC0) == 0x80) {
-      u = (b & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
-      r = 3;
-    } else {
-      r = decode_utf8(in + i, n - i, &u);
-    }
+    const int r = decode_utf8(in + i, n - i, &u);
     if (r == 0 && !last) break;
     if (r <= 0) {
       *fault = FORM_INVALID;
