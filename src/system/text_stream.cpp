@@ -13,6 +13,7 @@
 
 #include "system/dos_path.h"
 #include "system/file_mode.h"
+#include "system/form_pipe.h"
 #include "system/host_fault.h"
 
 // What a save stream needs to put its new file in place of the old one.
@@ -74,13 +75,21 @@ TextStream* make_stream(int fd, int writing, int drive) {
   file_stamp_none(&s->stamp);
   s->hashing = 0;
   content_hash_start(&s->hash);
+  s->pipe = nullptr;
+  s->filling = nullptr;
+  s->pipe_tried = 0;
+  s->reads_done = 0;
+  s->part_in_use = 0;
+  s->own_buffer = buf;
+  s->written_total = 0;
   return s;
 }
 
 void free_stream(TextStream* s) {
+  pipe_stop(s->pipe);
   delete s->save;
   std::free(s->raw);
-  std::free(s->buffer);
+  std::free(s->own_buffer);
   std::free(s);
 }
 
@@ -112,13 +121,13 @@ TextStream* open_stream(const char* dos_path, int flags, int writing) {
   }
 }
 
-// Writes the buffered bytes; on failure they are dropped and the stream
-// marked failed.
-int flush(TextStream* s) {
-  unsigned char* p = s->buffer;
-  if (s->hashing) content_hash_add(&s->hash, p, static_cast<std::size_t>(s->pos - p));
-  while (p < s->pos) {
-    ssize_t w = host_write(s->fd, p, static_cast<std::size_t>(s->pos - p));
+// Writes bytes[0, n) to the file; on failure the stream is marked failed.
+int write_bytes(TextStream* s, const unsigned char* bytes, std::size_t n) {
+  if (s->hashing) content_hash_add(&s->hash, bytes, n);
+  const unsigned char* p = bytes;
+  const unsigned char* const end = bytes + n;
+  while (p < end) {
+    ssize_t w = host_write(s->fd, p, static_cast<std::size_t>(end - p));
     if (w >= 0) {
       p += w;
       continue;
@@ -126,12 +135,21 @@ int flush(TextStream* s) {
     int err = errno;
     if (err == EINTR || host_fault_retry(err, s->drive)) continue;
     s->error = 1;
-    s->pos = s->buffer;
     return -1;
   }
-  s->pos = s->buffer;
+  s->written_total += static_cast<long long>(n);
   return 0;
 }
+
+// Writes the buffered bytes; on failure they are dropped and the stream
+// marked failed.
+int flush(TextStream* s) {
+  const int rc = write_bytes(s, s->buffer, static_cast<std::size_t>(s->pos - s->buffer));
+  s->pos = s->buffer;
+  return rc;
+}
+
+int end_pipe(TextStream* s, bool last);
 
 int sync_file(TextStream* s) {
   for (;;) {
@@ -206,9 +224,77 @@ void note_line_ends(TextStream* s) {
   s->last_cr = s->end[-1] == '\r';
 }
 
+// refill_converted for a stream whose thread converts: the file is read
+// ahead into the free parts, and the buffer becomes the oldest part's
+// bytes, as the thread converted them.
+int refill_piped(TextStream* s) {
+  for (;;) {
+    if (s->part_in_use) {
+      s->buffer = s->pos = s->end = s->own_buffer;
+      pipe_give_back(s->pipe);
+      s->part_in_use = 0;
+    }
+    while (!s->reads_done) {
+      PipePart* c = pipe_take_free(s->pipe);
+      if (!c) break;
+      c->in_start = s->read_total;
+      const long n = read_file_bytes(s, c->in, PIPE_PART);
+      if (n < 0) {
+        // Reported when the bytes before it are used.
+        c->read_failed = true;
+        s->reads_done = 1;
+      } else {
+        s->read_total += n;
+        c->in_length = static_cast<std::size_t>(n);
+        c->last = n == 0;
+        s->reads_done = n == 0;
+      }
+      pipe_hand_in(s->pipe);
+    }
+    PipePart* c = pipe_oldest_done(s->pipe, true);
+    if (!c) {
+      s->at_end = 1;
+      return s->error ? -1 : 0;
+    }
+    s->part_in_use = 1;
+    if (c->read_failed) {
+      s->error = 1;
+      s->at_end = 1;
+      return -1;
+    }
+    s->form = c->form;
+    if (c->bom) s->guessing = 0;
+    s->non_ascii = c->non_ascii;
+    if (c->fault != FORM_OK) {
+      s->fault_at = c->fault_at;
+      // A guess at UTF-8 stands only for a file that is UTF-8 throughout.
+      if (s->guessing && (c->fault == FORM_INVALID || !rest_is_utf8(s, s->fault_at))) {
+        s->give_up_guess = 1;
+      } else {
+        s->fault = c->fault;
+      }
+      s->error = 1;
+      s->at_end = 1;
+    }
+    s->buffer = s->pos = c->out;
+    s->end = c->out + c->out_length;
+    s->plain_end = s->buffer;
+    forget_runs(s);
+    if (c->out_length > 0) {
+      note_line_ends(s);
+      return 1;
+    }
+    if (c->last || s->error) {
+      s->at_end = 1;
+      return s->error ? -1 : 0;
+    }
+  }
+}
+
 // The file's next bytes converted into the buffer. 1 read, 0 end of the
 // data, -1 failed.
 int refill_converted(TextStream* s) {
+  if (s->pipe) return refill_piped(s);
   for (;;) {
     long n = read_file_bytes(s, s->raw + s->raw_kept, BUFFER_SIZE - s->raw_kept);
     if (n < 0) {
@@ -576,7 +662,8 @@ TextStream* stream_open_save(const char* dos_path, int backup_form) {
 int stream_commit_save(TextStream* s, FileStamp* written) {
   if (!s->save) return stream_close(s);
   const SaveTarget& t = *s->save;
-  int rc = flush(s);
+  int rc = s->pipe ? end_pipe(s, false) : 0;
+  if (rc == 0) rc = flush(s);
   if (rc == 0 && t.existed && !t.temp.empty()) keep_owner_and_mode(s->fd, t.old);
   if (rc == 0) rc = sync_file(s);
   if (rc == 0 && written && file_stamp_of_fd(s->fd, written) == 0) {
@@ -679,9 +766,92 @@ long no_form(TextStream* s) {
   return -1;
 }
 
+// Writes the oldest part the thread has converted: 1 written, 0 none is
+// ready (or, waiting, none is handed in), -1 failed or the part stopped at
+// a character without a form.
+int write_oldest_part(TextStream* s, bool wait) {
+  PipePart* c = pipe_oldest_done(s->pipe, wait);
+  if (!c) return 0;
+  int rc = 1;
+  if (c->fault != FORM_OK) {
+    s->fault = c->fault;
+    s->fault_line = c->fault_line;
+    s->error = 1;
+    rc = -1;
+  } else if (write_bytes(s, c->out, c->out_length) != 0) {
+    rc = -1;
+  }
+  pipe_give_back(s->pipe);
+  return rc;
+}
+
+// write_converted once the thread converts: the bytes go into the part
+// being filled, a full part is handed in, and at most one converted part
+// is written (none when `wrote`: the call has written already).
+long write_piped(TextStream* s, const unsigned char* bytes, std::size_t n, bool wrote) {
+  if (!s->filling) {
+    s->filling = pipe_take_free(s->pipe);
+    if (!s->filling) {
+      // Every part is out: the oldest makes room once written.
+      if (write_oldest_part(s, true) < 0) return -1;
+      wrote = true;
+      s->filling = pipe_take_free(s->pipe);
+    }
+  }
+  PipePart* c = s->filling;
+  const std::size_t k = n < PIPE_PART - c->in_length ? n : PIPE_PART - c->in_length;
+  std::memcpy(c->in + c->in_length, bytes, k);
+  c->in_length += k;
+  if (c->in_length == PIPE_PART) {
+    pipe_hand_in(s->pipe);
+    s->filling = nullptr;
+  }
+  if (!wrote && write_oldest_part(s, false) < 0) return -1;
+  return static_cast<long>(k);
+}
+
+// Ends the thread of a write stream: the part being filled is handed in
+// (as the end of the text when `last`) and every part is written, unless
+// the stream has failed. 0, or -1 when a write failed or a character has
+// no form.
+int end_pipe(TextStream* s, bool last) {
+  int rc = s->error ? -1 : 0;
+  if (rc == 0 && (s->filling || last)) {
+    if (!s->filling && !(s->filling = pipe_take_free(s->pipe))) {
+      if (write_oldest_part(s, true) < 0) rc = -1;
+      s->filling = pipe_take_free(s->pipe);
+    }
+    if (rc == 0) {
+      s->filling->last = last;
+      pipe_hand_in(s->pipe);
+    }
+  }
+  while (rc == 0) {
+    const int r = write_oldest_part(s, true);
+    if (r < 0) rc = -1;
+    if (r <= 0) break;
+  }
+  s->filling = nullptr;
+  pipe_stop(s->pipe);
+  s->pipe = nullptr;
+  return rc;
+}
+
 // stream_write_part for a converting stream: at most one flush, before
 // the bytes are taken.
 long write_converted(TextStream* s, const unsigned char* bytes, std::size_t n, bool last) {
+  bool wrote = false;
+  if (!s->pipe && !s->pipe_tried && !last && pipe_threshold() >= 0 && s->written_total >= pipe_threshold()) {
+    // A large text goes on through the thread, after the bytes so far.
+    s->pipe_tried = 1;
+    if (s->pos > s->buffer) {
+      if (flush(s) != 0) return -1;
+      wrote = true;
+    }
+    s->pipe = pipe_start(PIPE_ENCODE, s->form, s->carry, s->lines_out);
+    if (s->pipe) s->carry = -1;
+  }
+  if (s->pipe) return write_piped(s, bytes, n, wrote);
   if (static_cast<std::size_t>(s->end - s->pos) < 2 * FORM_CHAR_MAX && flush(s) != 0) return -1;
   std::size_t taken = 0;
   if (s->carry >= 0) {
@@ -723,6 +893,7 @@ void stream_write_as(TextStream* s, const FileForm& f) {
 
 int stream_end_text(TextStream* s) {
   if (!s->writing || s->error) return -1;
+  if (s->pipe) return end_pipe(s, true);
   if (!s->converting || s->carry < 0) return 0;
   return write_converted(s, nullptr, 0, true) < 0 ? -1 : 0;
 }
@@ -738,6 +909,8 @@ void stream_read_as(TextStream* s, int encoding) {
   }
   s->form = new_file_form(encoding == ENC_AUTO ? ENC_UTF8 : encoding);
   s->guessing = encoding == ENC_AUTO;
+  // Without a thread the file is converted here, part by part.
+  if (pipe_threshold() >= 0 && s->file_size >= pipe_threshold()) s->pipe = pipe_start(PIPE_DECODE, s->form, -1, 0);
 }
 
 FileForm stream_form_read(const TextStream* s) {
@@ -818,6 +991,7 @@ int stream_close(TextStream* s) {
   }
   int rc = 0;
   if (s->writing) {
+    if (s->pipe && end_pipe(s, false) != 0) rc = -1;
     if (flush(s) != 0) rc = -1;
     if (sync_file(s) != 0) rc = -1;
   }

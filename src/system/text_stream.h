@@ -15,6 +15,8 @@
 #include "system/file_form.h"
 
 struct SaveTarget;
+struct FormPipe;
+struct PipePart;
 
 enum { STREAM_CR_UNKNOWN = 0, STREAM_CR_DROPPED = 1, STREAM_CR_ENDS_LINE = 2 };
 
@@ -55,6 +57,15 @@ struct TextStream {
   FileStamp stamp;           // a read stream's file as it was opened
   int hashing;               // the bytes read or written go into `hash`
   ContentHash hash;
+  // A large converted file is converted in a second thread (form_pipe.h);
+  // the stream's own buffer is then replaced by the part being read.
+  FormPipe* pipe;
+  PipePart* filling;         // writing: the part the bytes go into
+  int pipe_tried;            // writing: the thread was asked for once
+  int reads_done;            // reading: the end of the file or a failed read is handed in
+  int part_in_use;           // reading: the buffer is the oldest part's
+  unsigned char* own_buffer;
+  long long written_total;   // writing: bytes written to the file
 };
 
 // Opens an existing regular file (or a symbolic link to one) for reading;

@@ -1,0 +1,229 @@
+#include "system/form_pipe.h"
+
+#include <signal.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Parts under way at once: one the caller uses, the others converted ahead.
+constexpr int PARTS = 4;
+// A Shift-JIS byte becomes at most three (a half-width kana in UTF-8, or
+// an LF's CR LF with room to spare).
+constexpr std::size_t OUT_ROOM = 3 * PIPE_PART + 4 * FORM_CHAR_MAX;
+
+long long threshold = 1 << 20;
+
+}  // namespace
+
+struct FormPipe {
+  int direction = PIPE_DECODE;
+  PipePart parts[PARTS] = {};
+  std::unique_ptr<unsigned char[]> room[PARTS];
+  std::unique_ptr<unsigned char[]> out_room[PARTS];
+
+  // The caller's count of parts taken and given back.
+  long taken = 0;
+  long given_back = 0;
+
+  std::mutex m;
+  std::condition_variable work;   // a part was handed in, or the thread is to stop
+  std::condition_variable ready;  // a part is converted
+  long handed = 0;                // under m
+  long done = 0;                  // under m
+  bool stopping = false;          // under m
+
+  // The thread's own state, carried from part to part.
+  FileForm form{};
+  unsigned char kept[FORM_CHAR_MAX] = {};  // decoding: a cut character's bytes
+  std::size_t kept_length = 0;
+  int carry = -1;  // encoding: a lead byte whose second byte is in the next part
+  long lines = 0;  // encoding: line ends written
+  bool non_ascii = false;
+  bool failed = false;  // a part stopped at a fault: the parts after it are not converted
+
+  std::thread thread;
+};
+
+namespace {
+
+void decode_part(FormPipe* p, PipePart& c) {
+  c.out_length = 0;
+  c.fault = FORM_OK;
+  c.bom = false;
+  if (!p->failed && !c.read_failed) {
+    // The bytes of a character cut at the last part's end go just before
+    // this part's, in the room left for them.
+    unsigned char* const first = c.in - p->kept_length;
+    std::memcpy(first, p->kept, p->kept_length);
+    const long long start = c.in_start - static_cast<long long>(p->kept_length);
+    const unsigned char* from = first;
+    std::size_t have = p->kept_length + c.in_length;
+    if (start == 0 && p->form.encoding == ENC_UTF8 && have >= 3 && from[0] == 0xEF && from[1] == 0xBB &&
+        from[2] == 0xBF) {
+      p->form.bom = 1;
+      c.bom = true;
+      from += 3;
+      have -= 3;
+    }
+    if (!p->non_ascii)
+      for (std::size_t i = 0; i < have; ++i)
+        if (from[i] >= 0x80) {
+          p->non_ascii = true;
+          break;
+        }
+    std::size_t used;
+    int fault;
+    c.out_length = form_decode(&p->form, from, have, c.last, c.out, &used, &fault);
+    c.fault = fault;
+    if (fault != FORM_OK) {
+      c.fault_at = start + (from - first) + static_cast<long long>(used);
+      p->failed = true;
+      p->kept_length = 0;
+    } else {
+      p->kept_length = have - used;
+      std::memcpy(p->kept, from + used, p->kept_length);
+    }
+  }
+  c.form = p->form;
+  c.non_ascii = p->non_ascii;
+}
+
+void encode_part(FormPipe* p, PipePart& c) {
+  c.out_length = 0;
+  c.fault = FORM_OK;
+  if (p->failed) return;
+  unsigned char* from = c.in;
+  std::size_t have = c.in_length;
+  if (p->carry >= 0) {
+    // The lead byte goes just before this part's bytes, in the room left for it.
+    *--from = static_cast<unsigned char>(p->carry);
+    ++have;
+    p->carry = -1;
+  }
+  std::size_t done = 0;
+  while (done < have) {
+    std::size_t used;
+    long k = form_encode(p->form, from + done, have - done, c.last, c.out + c.out_length, OUT_ROOM - c.out_length,
+                         &used, &p->lines);
+    if (k < 0) {
+      c.fault = FORM_NO_SJIS;
+      c.fault_line = p->lines + 1;
+      p->failed = true;
+      return;
+    }
+    c.out_length += static_cast<std::size_t>(k);
+    done += used;
+    if (used == 0) {
+      // Only a lead byte at the end stays: it goes with the next part.
+      if (have - done == 1 && !c.last) {
+        p->carry = from[done];
+        ++done;
+      }
+      break;
+    }
+  }
+}
+
+void run(FormPipe* p) {
+  for (;;) {
+    PipePart* c;
+    {
+      std::unique_lock<std::mutex> lock(p->m);
+      p->work.wait(lock, [p] { return p->stopping || p->done < p->handed; });
+      if (p->stopping) return;
+      c = &p->parts[p->done % PARTS];
+    }
+    if (p->direction == PIPE_DECODE)
+      decode_part(p, *c);
+    else
+      encode_part(p, *c);
+    {
+      std::lock_guard<std::mutex> lock(p->m);
+      ++p->done;
+    }
+    p->ready.notify_one();
+  }
+}
+
+}  // namespace
+
+FormPipe* pipe_start(int direction, const FileForm& form, int carry, long lines) {
+  std::unique_ptr<FormPipe> p(new (std::nothrow) FormPipe);
+  if (!p) return nullptr;
+  p->direction = direction;
+  p->form = form;
+  p->carry = carry;
+  p->lines = lines;
+  for (int i = 0; i < PARTS; ++i) {
+    // Room before the part's bytes for what the part before it left.
+    p->room[i].reset(new (std::nothrow) unsigned char[FORM_CHAR_MAX + PIPE_PART]);
+    p->out_room[i].reset(new (std::nothrow) unsigned char[direction == PIPE_DECODE ? PIPE_PART + FORM_CHAR_MAX
+                                                                                    : OUT_ROOM]);
+    if (!p->room[i] || !p->out_room[i]) return nullptr;
+    p->parts[i].in = p->room[i].get() + FORM_CHAR_MAX;
+    p->parts[i].out = p->out_room[i].get();
+  }
+  // The thread takes no signal: they stay with the caller's thread, whose
+  // waits look for them.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  bool started = true;
+  try {
+    p->thread = std::thread(run, p.get());
+  } catch (...) {
+    started = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return started ? p.release() : nullptr;
+}
+
+PipePart* pipe_take_free(FormPipe* p) {
+  if (p->taken - p->given_back >= PARTS) return nullptr;
+  PipePart* c = &p->parts[p->taken++ % PARTS];
+  c->in_length = 0;
+  c->last = false;
+  c->read_failed = false;
+  c->in_start = 0;
+  return c;
+}
+
+void pipe_hand_in(FormPipe* p) {
+  {
+    std::lock_guard<std::mutex> lock(p->m);
+    ++p->handed;
+  }
+  p->work.notify_one();
+}
+
+PipePart* pipe_oldest_done(FormPipe* p, bool wait) {
+  std::unique_lock<std::mutex> lock(p->m);
+  if (p->given_back >= p->handed) return nullptr;
+  if (wait)
+    p->ready.wait(lock, [p] { return p->done > p->given_back; });
+  else if (p->done <= p->given_back)
+    return nullptr;
+  return &p->parts[p->given_back % PARTS];
+}
+
+void pipe_give_back(FormPipe* p) { ++p->given_back; }
+
+void pipe_stop(FormPipe* p) {
+  if (!p) return;
+  {
+    std::lock_guard<std::mutex> lock(p->m);
+    p->stopping = true;
+  }
+  p->work.notify_one();
+  p->thread.join();
+  delete p;
+}
+
+long long pipe_threshold() { return threshold; }
+
+void pipe_set_threshold(long long bytes) { threshold = bytes; }

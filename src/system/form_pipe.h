@@ -1,0 +1,59 @@
+// Converting a large file's bytes in a second thread: while the caller's
+// thread builds the text from one part (or reads and writes the file), the
+// next parts are converted. The thread only converts: every read and write
+// of the file, and so every critical-error question, stays with the
+// caller, and it takes no signal. Parts go through in the order they are
+// handed in, each picking up where the one before it stopped (a character
+// cut at a part's end is taken with the next part).
+#pragma once
+#include <cstddef>
+
+#include "system/file_form.h"
+
+enum { PIPE_DECODE = 0, PIPE_ENCODE = 1 };
+
+// The bytes of one part at a time.
+constexpr std::size_t PIPE_PART = 1 << 17;
+
+struct PipePart {
+  // Filled by the caller.
+  unsigned char* in;     // room for PIPE_PART bytes
+  std::size_t in_length;
+  bool last;             // the end of the bytes: a cut character is taken as it is
+  bool read_failed;      // decoding: reading these bytes failed; nothing to convert
+  long long in_start;    // decoding: the file offset of in[0]
+  // Filled by the thread.
+  unsigned char* out;     // the converted bytes
+  std::size_t out_length;
+  int fault;              // FORM_*: the conversion stopped at a character that cannot be kept
+  long long fault_at;     // decoding: that character's file offset
+  long fault_line;        // encoding: its line, 1-based
+  FileForm form;          // decoding: the file's form as far as this part
+  bool bom;               // decoding: the part began the file with a byte-order mark (skipped)
+  bool non_ascii;         // decoding: a byte above 0x7F so far
+};
+
+struct FormPipe;
+
+// Starts the thread converting in direction PIPE_* in the form `form`;
+// encoding goes on from `carry` (-1, or a lead byte still due) and `lines`
+// (the line ends written so far). Null when no thread can be started.
+FormPipe* pipe_start(int direction, const FileForm& form, int carry, long lines);
+// A part to fill and hand in, or null while every part is handed in and
+// not given back yet.
+PipePart* pipe_take_free(FormPipe* p);
+// Hands the part last taken with pipe_take_free to the thread.
+void pipe_hand_in(FormPipe* p);
+// The oldest part handed in, once converted: waits for it when `wait`;
+// null when none is handed in, or (not waiting) it is not ready yet.
+PipePart* pipe_oldest_done(FormPipe* p, bool wait);
+// Gives the oldest part back once its bytes are used.
+void pipe_give_back(FormPipe* p);
+// Stops the thread (a part under way is finished first) and frees the parts.
+void pipe_stop(FormPipe* p);
+
+// Files (reading) or texts written (writing) of at least this many bytes
+// are converted in the thread. The tests lower it to send small files
+// through the thread; a negative value stops any thread.
+long long pipe_threshold();
+void pipe_set_threshold(long long bytes);
