@@ -12,6 +12,7 @@
 #include "files/loader.h"
 #include "files/writer.h"
 #include "system/file_form.h"
+#include "system/form_pipe.h"
 #include "system/host_fixture.h"
 #include "system/jis_unicode.h"
 
@@ -50,6 +51,20 @@ const char* encoding_name(int e) {
   return e == ENC_UTF8 ? "utf-8" : e == ENC_EUC_JP ? "euc-jp" : e == ENC_AUTO ? "auto" : "shift_jis";
 }
 
+// Each case runs twice: converted in the caller's thread, and through the
+// second thread that converts large files, sent there whatever the size.
+class FileForms : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    kept_threshold_ = pipe_threshold();
+    pipe_set_threshold(GetParam() ? 0 : -1);
+  }
+  void TearDown() override { pipe_set_threshold(kept_threshold_); }
+
+ private:
+  long long kept_threshold_ = 0;
+};
+
 struct DetectCase {
   const char* what;
   std::string bytes;
@@ -59,7 +74,7 @@ struct DetectCase {
   std::string text;  // Shift-JIS
 };
 
-TEST(FileForms, WhichEncodingAFileIsReadIn) {
+TEST_P(FileForms, WhichEncodingAFileIsReadIn) {
   const std::string kanji = "\xE6\xBC\xA2\xE5\xAD\x97";  // 漢字
   const DetectCase cases[] = {
       {"pure ASCII is Shift-JIS", "abc\n", ENC_AUTO, ENC_SHIFT_JIS, false, "abc\n"},
@@ -105,7 +120,7 @@ TEST(FileForms, WhichEncodingAFileIsReadIn) {
   }
 }
 
-TEST(FileForms, LineEndsAreKept) {
+TEST_P(FileForms, LineEndsAreKept) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -136,7 +151,7 @@ TEST(FileForms, LineEndsAreKept) {
 // Each pair of characters that share a code: one of them alone is kept
 // in either direction; a file with both is refused at the line of the
 // second.
-TEST(FileForms, SharedCodesKeepTheFilesOwnCharacter) {
+TEST_P(FileForms, SharedCodesKeepTheFilesOwnCharacter) {
   ASSERT_GT(form_pair_count(), 0);
   for (int k = 0; k < form_pair_count(); ++k) {
     char32_t m[4];
@@ -170,7 +185,7 @@ TEST(FileForms, SharedCodesKeepTheFilesOwnCharacter) {
 
 // A shared code put into the text later (typed, pasted) is written as the
 // member the file uses.
-TEST(FileForms, CodesAddedLaterTakeTheFilesMember) {
+TEST_P(FileForms, CodesAddedLaterTakeTheFilesMember) {
   for (const char* member : {"\xE3\x80\x9C", "\xEF\xBD\x9E"}) {
     SCOPED_TRACE(member);
     WorkingTempDir dir;
@@ -186,7 +201,7 @@ TEST(FileForms, CodesAddedLaterTakeTheFilesMember) {
   }
 }
 
-TEST(FileForms, CharactersWithoutAShiftJisFormAreRefusedAtTheirLine) {
+TEST_P(FileForms, CharactersWithoutAShiftJisFormAreRefusedAtTheirLine) {
   struct Case {
     const char* what;
     char32_t c;
@@ -207,7 +222,7 @@ TEST(FileForms, CharactersWithoutAShiftJisFormAreRefusedAtTheirLine) {
   }
 }
 
-TEST(FileForms, EucJpThreeByteCodesAreKeptOrRefused) {
+TEST_P(FileForms, EucJpThreeByteCodesAreKeptOrRefused) {
   // The IBM extension kanji come back as the host's EUC-JP three-byte
   // codes; any such code read is written back as it was.
   FileForm euc = new_file_form(ENC_EUC_JP);
@@ -248,7 +263,7 @@ TEST(FileForms, EucJpThreeByteCodesAreKeptOrRefused) {
 
 // Texts from a file of one encoding put into a text of another are
 // written in the text's encoding.
-TEST(FileForms, InsertedFilesTakeTheTextsEncoding) {
+TEST_P(FileForms, InsertedFilesTakeTheTextsEncoding) {
   struct Case {
     const char* what;
     std::string text_file;
@@ -277,7 +292,7 @@ TEST(FileForms, InsertedFilesTakeTheTextsEncoding) {
   }
 }
 
-TEST(FileForms, AShiftJisCodeWithoutAFormStopsTheSaveAndNamesItsLine) {
+TEST_P(FileForms, AShiftJisCodeWithoutAFormStopsTheSaveAndNamesItsLine) {
   WorkingTempDir dir;
   dir.write("g.txt", "old\n");
   // A code of an empty row has no Unicode character.
@@ -292,7 +307,7 @@ TEST(FileForms, AShiftJisCodeWithoutAFormStopsTheSaveAndNamesItsLine) {
   release_loaded_chain();
 }
 
-TEST(FileForms, ACopyOfTheTextHoldsTheFilesBytes) {
+TEST_P(FileForms, ACopyOfTheTextHoldsTheFilesBytes) {
   const std::string files[] = {
       "\xEF\xBB\xBF\xE6\xBC\xA2\xE5\xAD\x97\n\xE3\x80\x9C\n",
       "\xE6\xBC\xA2\r\n\xEF\xBD\x9E\tx\r\n",
@@ -309,7 +324,7 @@ TEST(FileForms, ACopyOfTheTextHoldsTheFilesBytes) {
 
 // Every character of the mapping, in random UTF-8 texts that use one
 // member of each shared code: open, save unchanged, the same bytes.
-TEST(FileForms, RandomUtf8TextsComeBackByteForByte) {
+TEST_P(FileForms, RandomUtf8TextsComeBackByteForByte) {
   std::vector<char32_t> all;
   for (char32_t u = 0x20; u < 0x7F; ++u)
     if (u != 0x5C && u != 0x7E) all.push_back(u);
@@ -358,7 +373,7 @@ TEST(FileForms, RandomUtf8TextsComeBackByteForByte) {
 
 // One character outside the mapping in a random text: refused at its
 // line, the file as it was.
-TEST(FileForms, RandomTextsWithOneCharacterOutsideAreRefusedAtItsLine) {
+TEST_P(FileForms, RandomTextsWithOneCharacterOutsideAreRefusedAtItsLine) {
   std::vector<char32_t> inside, outside;
   for (char32_t u = 0x3000; u < 0xA000; ++u) (form_sjis_of(u) ? inside : outside).push_back(u);
   outside.insert(outside.end(), {0x1F600, 0x20BB7, 0xAC01, 0xE9, 0x10FFFF});
@@ -385,5 +400,8 @@ TEST(FileForms, RandomTextsWithOneCharacterOutsideAreRefusedAtItsLine) {
     EXPECT_FALSE(dir.exists("f.BAK"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Conversion, FileForms, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "InASecondThread" : "InTheCallersThread"; });
 
 }  // namespace
