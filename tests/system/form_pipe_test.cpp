@@ -131,8 +131,11 @@ TEST(FormPipe, Utf8FilesReadThroughTheThreadAsInTheCallersThread) {
       const Read direct = read_file(dir.dos("f.txt"), encoding, false, static_cast<unsigned>(round));
       const Read threaded = read_file(dir.dos("f.txt"), encoding, true, static_cast<unsigned>(round) + 7);
       expect_same(direct, threaded);
-      if (round % 2 == 1) EXPECT_EQ(direct.fault, FORM_OK);
-      if (round % 2 == 0) EXPECT_TRUE(direct.fault != FORM_OK || direct.guess_failed);
+      if (round % 2 == 1) {
+        EXPECT_EQ(direct.fault, FORM_OK);
+      } else {
+        EXPECT_TRUE(direct.fault != FORM_OK || direct.guess_failed);
+      }
     }
   }
 }
@@ -272,7 +275,9 @@ TEST(FormPipe, TextsWrittenThroughTheThreadAreTheSameBytes) {
       EXPECT_TRUE(threaded.bytes == "old\n");
     } else {
       EXPECT_EQ(threaded.rc, 0);
-      if (form.encoding == ENC_UTF8) EXPECT_TRUE(threaded.bytes == file);
+      if (form.encoding == ENC_UTF8) {
+        EXPECT_TRUE(threaded.bytes == file);
+      }
     }
     EXPECT_TRUE(left_over(dir).empty());
   }
