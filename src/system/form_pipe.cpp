@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,18 @@ constexpr std::size_t OUT_ROOM = 3 * PIPE_PART + 4 * FORM_CHAR_MAX;
 
 long long threshold = 1 << 20;
 
+// Looks at the other side's count this many times before sleeping: some
+// tens of microseconds.
+constexpr int SPINS = 4000;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 }  // namespace
 
 struct FormPipe {
@@ -30,12 +43,18 @@ struct FormPipe {
   long taken = 0;
   long given_back = 0;
 
+  // Parts handed in and converted so far. Each side looks at the other's
+  // count for a while before it sleeps, and wakes the other only when it
+  // sleeps: a part takes about a tenth of a millisecond, so sleeping and
+  // waking at each one would cost as much as the conversion saves.
+  std::atomic<long> handed{0};
+  std::atomic<long> done{0};
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> thread_asleep{false};
+  std::atomic<bool> caller_asleep{false};
   std::mutex m;
-  std::condition_variable work;   // a part was handed in, or the thread is to stop
-  std::condition_variable ready;  // a part is converted
-  long handed = 0;                // under m
-  long done = 0;                  // under m
-  bool stopping = false;          // under m
+  std::condition_variable work;   // the thread sleeps on it
+  std::condition_variable ready;  // the caller sleeps on it
 
   // The thread's own state, carried from part to part.
   FileForm form{};
@@ -129,24 +148,38 @@ void encode_part(FormPipe* p, PipePart& c) {
   }
 }
 
+// Waits until `ready` holds: looks for a while, then sleeps on `cv`
+// with `asleep` set, so that the other side knows to wake it.
+template <typename Ready>
+void wait_for(FormPipe* p, std::condition_variable& cv, std::atomic<bool>& asleep, Ready ready) {
+  for (int i = 0; i < SPINS; ++i) {
+    if (ready()) return;
+    relax();
+  }
+  std::unique_lock<std::mutex> lock(p->m);
+  asleep.store(true);
+  while (!ready()) cv.wait(lock);
+  asleep.store(false);
+}
+
+// Wakes the other side if it sleeps on `cv`; called after its count changed.
+void wake(FormPipe* p, std::condition_variable& cv, const std::atomic<bool>& asleep) {
+  if (!asleep.load()) return;
+  std::lock_guard<std::mutex> lock(p->m);
+  cv.notify_one();
+}
+
 void run(FormPipe* p) {
-  for (;;) {
-    PipePart* c;
-    {
-      std::unique_lock<std::mutex> lock(p->m);
-      p->work.wait(lock, [p] { return p->stopping || p->done < p->handed; });
-      if (p->stopping) return;
-      c = &p->parts[p->done % PARTS];
-    }
+  for (long d = 0;; ++d) {
+    wait_for(p, p->work, p->thread_asleep, [p, d] { return p->stopping.load() || p->handed.load() > d; });
+    if (p->stopping.load()) return;
+    PipePart& c = p->parts[d % PARTS];
     if (p->direction == PIPE_DECODE)
-      decode_part(p, *c);
+      decode_part(p, c);
     else
-      encode_part(p, *c);
-    {
-      std::lock_guard<std::mutex> lock(p->m);
-      ++p->done;
-    }
-    p->ready.notify_one();
+      encode_part(p, c);
+    p->done.store(d + 1);
+    wake(p, p->ready, p->caller_asleep);
   }
 }
 
@@ -194,32 +227,29 @@ PipePart* pipe_take_free(FormPipe* p) {
 }
 
 void pipe_hand_in(FormPipe* p) {
-  {
-    std::lock_guard<std::mutex> lock(p->m);
-    ++p->handed;
-  }
-  p->work.notify_one();
+  p->handed.store(p->handed.load() + 1);
+  wake(p, p->work, p->thread_asleep);
 }
 
 PipePart* pipe_oldest_done(FormPipe* p, bool wait) {
-  std::unique_lock<std::mutex> lock(p->m);
-  if (p->given_back >= p->handed) return nullptr;
+  const long oldest = p->given_back;
+  if (oldest >= p->handed.load()) return nullptr;
   if (wait)
-    p->ready.wait(lock, [p] { return p->done > p->given_back; });
-  else if (p->done <= p->given_back)
+    wait_for(p, p->ready, p->caller_asleep, [p, oldest] { return p->done.load() > oldest; });
+  else if (p->done.load() <= oldest)
     return nullptr;
-  return &p->parts[p->given_back % PARTS];
+  return &p->parts[oldest % PARTS];
 }
 
 void pipe_give_back(FormPipe* p) { ++p->given_back; }
 
 void pipe_stop(FormPipe* p) {
   if (!p) return;
+  p->stopping.store(true);
   {
     std::lock_guard<std::mutex> lock(p->m);
-    p->stopping = true;
+    p->work.notify_one();
   }
-  p->work.notify_one();
   p->thread.join();
   delete p;
 }

@@ -59,6 +59,7 @@ TextStream* make_stream(int fd, int writing, int drive) {
   s->save = nullptr;
   s->file_size = 0;
   s->read_total = 0;
+  s->decoded_in = s->decoded_out = 0;
   s->form = new_file_form(ENC_SHIFT_JIS);
   s->converting = 0;
   s->guessing = 0;
@@ -276,6 +277,8 @@ int refill_piped(TextStream* s) {
       s->error = 1;
       s->at_end = 1;
     }
+    s->decoded_in += static_cast<long long>(c->in_length);
+    s->decoded_out += static_cast<long long>(c->out_length);
     s->buffer = s->pos = c->out;
     s->end = c->out + c->out_length;
     s->plain_end = s->buffer;
@@ -322,6 +325,8 @@ int refill_converted(TextStream* s) {
     std::size_t used;
     int fault;
     const std::size_t out = form_decode(&s->form, from, have, n == 0, s->buffer, &used, &fault);
+    s->decoded_in += static_cast<long long>(used + static_cast<std::size_t>(from - s->raw));
+    s->decoded_out += static_cast<long long>(out);
     if (fault != FORM_OK) {
       s->fault_at = raw_start + (from - s->raw) + static_cast<long long>(used);
       // A guess at UTF-8 stands only for a file that is UTF-8 throughout.
@@ -715,6 +720,13 @@ int stream_getc_slow(TextStream* s) {
 }
 
 long long stream_bytes_left(const TextStream* s) {
+  if (s->raw && s->decoded_in > 0) {
+    // A UTF-8 file's kana and kanji take three bytes, the text's two.
+    long long file_left = s->file_size - s->decoded_in;
+    if (file_left < 0) file_left = 0;
+    const double ratio = static_cast<double>(s->decoded_out) / static_cast<double>(s->decoded_in);
+    return static_cast<long long>(static_cast<double>(file_left) * ratio) + (s->end - s->pos);
+  }
   const long long left = s->file_size - s->read_total + (s->end - s->pos);
   return left > 0 ? left : 0;
 }

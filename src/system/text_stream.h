@@ -39,6 +39,8 @@ struct TextStream {
   SaveTarget* save;          // for a stream of stream_open_save, else null
   long long file_size;       // a read stream's file size when it was opened
   long long read_total;      // bytes read from the file into the buffer so far
+  long long decoded_in;      // a converted file: its bytes converted into the buffer so far
+  long long decoded_out;     // and the text's bytes they gave
   // The file's form: a stream of another form converts at the file's side
   // of the buffer, which always holds Shift-JIS.
   FileForm form;
@@ -198,8 +200,10 @@ inline std::size_t stream_plain_run(TextStream* s, const unsigned char** bytes) 
   return n;
 }
 
-// About how many bytes of a read stream's file are still to come: its size
-// at opening less what was taken (0 once it is read past that size).
+// About how many bytes of the text a read stream still has to give: its
+// file's size at opening less what was taken (0 once it is read past that
+// size); for a converted file, in the text's bytes as far as the bytes
+// converted so far tell.
 long long stream_bytes_left(const TextStream* s);
 
 // Takes the first n bytes of the last stream_plain_run as read.
