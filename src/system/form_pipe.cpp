@@ -201,10 +201,12 @@ FormPipe* pipe_start(int direction, const FileForm& form, int carry, long lines)
     p->parts[i].in = p->room[i].get() + FORM_CHAR_MAX;
     p->parts[i].out = p->out_room[i].get();
   }
-  // The thread takes no signal: they stay with the caller's thread, whose
-  // waits look for them.
+  // The thread takes no signal sent to the program: they stay with the
+  // caller's thread, whose waits look for them. A fault of its own still
+  // reaches the handler that puts the terminal back.
   sigset_t all, old;
   sigfillset(&all);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, fault);
   pthread_sigmask(SIG_SETMASK, &all, &old);
   bool started = true;
   try {
