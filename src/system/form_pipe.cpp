@@ -1,13 +1,13 @@
 #include "system/form_pipe.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "system/hangup.h"
 
 namespace {
 
@@ -201,20 +201,14 @@ FormPipe* pipe_start(int direction, const FileForm& form, int carry, long lines)
     p->parts[i].in = p->room[i].get() + FORM_CHAR_MAX;
     p->parts[i].out = p->out_room[i].get();
   }
-  // The thread takes no signal sent to the program: they stay with the
-  // caller's thread, whose waits look for them. A fault of its own still
-  // reaches the handler that puts the terminal back.
-  sigset_t all, old;
-  sigfillset(&all);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, fault);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
   bool started = true;
-  try {
-    p->thread = std::thread(run, p.get());
-  } catch (...) {
-    started = false;
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  without_signals([&] {
+    try {
+      p->thread = std::thread(run, p.get());
+    } catch (...) {
+      started = false;
+    }
+  });
   return started ? p.release() : nullptr;
 }
 

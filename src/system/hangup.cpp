@@ -30,3 +30,14 @@ void hangup_add_signals(sigset_t* set) {
 void hangup_remove_signals(sigset_t* set) {
   for (int sig : SIGNALS) sigdelset(set, sig);
 }
+
+void without_signals(const std::function<void()>& start) {
+  sigset_t all, old;
+  sigfillset(&all);
+  // A fault of the thread itself still reaches the handler that puts the
+  // terminal back.
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, fault);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  start();
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}

@@ -9,6 +9,8 @@
 #pragma once
 #include <signal.h>
 
+#include <functional>
+
 // The handler installed for them: notes the first one. Async-signal-safe.
 void hangup_signal_handler(int sig);
 // The signal noted, 0 while there is none.
@@ -23,3 +25,8 @@ void hangup_install(const struct sigaction& action);
 void hangup_add_signals(sigset_t* set);
 // Takes each of them out of `set` (the mask of such a wait).
 void hangup_remove_signals(sigset_t* set);
+
+// Calls `start` with every signal blocked but those of a thread's own
+// faults, so that a thread it starts never takes a signal sent to the
+// program: they all reach the main thread, whose waits look for them.
+void without_signals(const std::function<void()>& start);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "system/dos_path.h"
+#include "system/hangup.h"
 #include "system/rescue_file.h"
 
 namespace {
@@ -335,11 +336,15 @@ int rescue_copy_start(int text, const char* dos_path, std::string&& snapshot, Re
     job->done = true;
     job->cv.notify_all();
   };
-  try {
-    std::thread(work).detach();
-  } catch (const std::system_error&) {
-    work();  // no thread to be had: the copy is written now
-  }
+  bool started = true;
+  without_signals([&] {
+    try {
+      std::thread(work).detach();
+    } catch (const std::system_error&) {
+      started = false;
+    }
+  });
+  if (!started) work();  // no thread to be had: the copy is written now
   return COPY_STARTED;
 }
 
@@ -361,18 +366,22 @@ void rescue_copy_prepare(int text, std::size_t bytes) {
   if (c.prepared || c.spare.capacity() >= bytes || c.job) return;
   auto prepared = std::make_shared<Prepared>();
   c.prepared = prepared;
-  try {
-    std::thread([prepared, bytes] {
-      std::string buffer;
-      buffer.resize(bytes);  // every page touched
-      buffer.clear();
-      std::lock_guard<std::mutex> lock(prepared->m);
-      prepared->buffer = std::move(buffer);
-      prepared->done = true;
-    }).detach();
-  } catch (const std::system_error&) {
-    c.prepared.reset();  // the snapshot then takes fresh memory
-  }
+  bool started = true;
+  without_signals([&] {
+    try {
+      std::thread([prepared, bytes] {
+        std::string buffer;
+        buffer.resize(bytes);  // every page touched
+        buffer.clear();
+        std::lock_guard<std::mutex> lock(prepared->m);
+        prepared->buffer = std::move(buffer);
+        prepared->done = true;
+      }).detach();
+    } catch (const std::system_error&) {
+      started = false;
+    }
+  });
+  if (!started) c.prepared.reset();  // the snapshot then takes fresh memory
 }
 
 int rescue_copy_result(int text) {
