@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "system/critical.h"
+#include "system/file_stamp.h"
 #include "system/host_fault.h"
 #include "system/host_fixture.h"
 #include "system/jis_unicode.h"
@@ -36,6 +37,13 @@ std::string u8(char32_t c) {
   return s;
 }
 
+uint64_t hash_of(const std::string& bytes) {
+  ContentHash h;
+  content_hash_start(&h);
+  content_hash_add(&h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return content_hash_value(&h);
+}
+
 struct Read {
   std::string text;
   FileForm form;
@@ -43,6 +51,7 @@ struct Read {
   bool guess_failed;
   long fault_line;
   int error;
+  FileStamp stamp;  // as the stream saw the file
 };
 
 void expect_same(const Read& a, const Read& b) {
@@ -83,6 +92,7 @@ Read read_file(const std::string& dos_path, int encoding, bool threaded, unsigne
   r.guess_failed = stream_guess_failed(s);
   r.fault_line = r.fault != FORM_OK ? stream_fault_line(s) : 0;
   r.error = stream_error(s);
+  stream_read_stamp(s, &r.stamp);
   stream_close(s);
   return r;
 }
@@ -131,6 +141,13 @@ TEST(FormPipe, Utf8FilesReadThroughTheThreadAsInTheCallersThread) {
       const Read direct = read_file(dir.dos("f.txt"), encoding, false, static_cast<unsigned>(round));
       const Read threaded = read_file(dir.dos("f.txt"), encoding, true, static_cast<unsigned>(round) + 7);
       expect_same(direct, threaded);
+      // A file just written is read with the hash of its bytes, which a
+      // later check of the file goes by.
+      if (threaded.stamp.hash_known) {
+        EXPECT_EQ(threaded.stamp.hash, hash_of(file));
+        EXPECT_EQ(threaded.stamp.hash_length, file.size());
+      }
+      EXPECT_EQ(threaded.stamp.hash_known, direct.stamp.hash_known);
       if (round % 2 == 1) {
         EXPECT_EQ(direct.fault, FORM_OK);
       } else {
@@ -176,6 +193,7 @@ struct Written {
   int fault;
   long fault_line;
   std::string bytes;  // the file afterwards
+  bool stamp_right;   // saved: the stamp's hash is the file's, and the file is taken as unchanged
 };
 
 int answer = CRITICAL_RETRY;
@@ -190,7 +208,7 @@ int answer_question(const CriticalError&) {
 Written write_text(const WorkingTempDir& dir, const std::string& text, const FileForm& f, bool threaded, unsigned seed) {
   ThreadFrom from(threaded);
   std::mt19937 rng(seed);
-  Written w{-1, FORM_OK, 0, ""};
+  Written w{-1, FORM_OK, 0, "", false};
   TextStream* s = stream_open_save(dir.dos("g.txt").c_str(), BACKUP_NONE);
   EXPECT_NE(s, nullptr);
   if (!s) return w;
@@ -207,16 +225,22 @@ Written write_text(const WorkingTempDir& dir, const std::string& text, const Fil
   if (!failed && stream_end_text(s) != 0) failed = true;
   w.fault = stream_form_fault(s);
   w.fault_line = stream_fault_line(s);
+  FileStamp stamp;
   if (failed)
     stream_close(s);
   else
-    w.rc = stream_commit_save(s);
+    w.rc = stream_commit_save(s, &stamp);
   w.bytes = dir.read("g.txt");
+  if (w.rc == 0)
+    w.stamp_right = stamp.hash_known && stamp.hash == hash_of(w.bytes) && stamp.hash_length == w.bytes.size() &&
+                    file_changed_since(dir.dos("g.txt").c_str(), &stamp) == 0;
   return w;
 }
 
 void expect_same(const Written& a, const Written& b) {
   EXPECT_EQ(a.rc, b.rc);
+  EXPECT_EQ(a.stamp_right, a.rc == 0);
+  EXPECT_EQ(b.stamp_right, b.rc == 0);
   EXPECT_EQ(a.fault, b.fault);
   EXPECT_EQ(a.fault_line, b.fault_line);
   EXPECT_EQ(a.bytes.size(), b.bytes.size());
