@@ -1,6 +1,9 @@
 #include "system/form_pipe.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -8,6 +11,7 @@
 #include <thread>
 
 #include "system/hangup.h"
+#include "system/host_fault.h"
 
 namespace {
 
@@ -34,14 +38,19 @@ inline void relax() {
 }  // namespace
 
 struct FormPipe {
-  int direction = PIPE_DECODE;
   PipePart parts[PARTS] = {};
   std::unique_ptr<unsigned char[]> room[PARTS];
   std::unique_ptr<unsigned char[]> out_room[PARTS];
 
-  // The caller's count of parts taken and given back.
+  // The caller's count of parts taken (writing) and given back; the thread
+  // that reads fills a part once it is given back.
   long taken = 0;
-  long given_back = 0;
+  std::atomic<long> given_back{0};
+
+  // Reading: the file, and the hash its bytes go into (or null).
+  int fd = -1;
+  ContentHash* hash = nullptr;
+  long long offset = 0;
 
   // Parts handed in and converted so far. Each side looks at the other's
   // count for a while before it sleeps, and wakes the other only when it
@@ -169,15 +178,50 @@ void wake(FormPipe* p, std::condition_variable& cv, const std::atomic<bool>& asl
   cv.notify_one();
 }
 
-void run(FormPipe* p) {
+// The thread of a stream being read: reads the file into each part given
+// back and converts it, until the end of the file, a failed read or a
+// fault, then waits to be stopped.
+void run_reading(FormPipe* p) {
+  for (long d = 0;; ++d) {
+    wait_for(p, p->work, p->thread_asleep,
+             [p, d] { return p->stopping.load() || d - p->given_back.load() < PARTS; });
+    if (p->stopping.load()) return;
+    PipePart& c = p->parts[d % PARTS];
+    c.in_start = p->offset;
+    c.in_length = 0;
+    c.last = false;
+    c.read_failed = false;
+    ssize_t n;
+    do {
+      n = host_read(p->fd, c.in, PIPE_PART);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      // The caller reads on from here itself, as without the thread, and
+      // asks about the fault if it stays.
+      c.read_failed = true;
+      std::memcpy(c.kept, p->kept, p->kept_length);
+      c.kept_length = p->kept_length;
+    } else {
+      c.in_length = static_cast<std::size_t>(n);
+      c.last = n == 0;
+      p->offset += n;
+      if (p->hash && n > 0) content_hash_add(p->hash, c.in, c.in_length);
+    }
+    decode_part(p, c);
+    const bool over = c.read_failed || c.last || p->failed;
+    p->done.store(d + 1);
+    wake(p, p->ready, p->caller_asleep);
+    if (over) break;
+  }
+  wait_for(p, p->work, p->thread_asleep, [p] { return p->stopping.load(); });
+}
+
+// The thread of a stream being written: converts each part handed in.
+void run_writing(FormPipe* p) {
   for (long d = 0;; ++d) {
     wait_for(p, p->work, p->thread_asleep, [p, d] { return p->stopping.load() || p->handed.load() > d; });
     if (p->stopping.load()) return;
-    PipePart& c = p->parts[d % PARTS];
-    if (p->direction == PIPE_DECODE)
-      decode_part(p, c);
-    else
-      encode_part(p, c);
+    encode_part(p, p->parts[d % PARTS]);
     p->done.store(d + 1);
     wake(p, p->ready, p->caller_asleep);
   }
@@ -185,17 +229,20 @@ void run(FormPipe* p) {
 
 }  // namespace
 
-FormPipe* pipe_start(int direction, const FileForm& form, int carry, long lines) {
+namespace {
+
+FormPipe* start(const FileForm& form, int carry, long lines, int fd, ContentHash* hash) {
   std::unique_ptr<FormPipe> p(new (std::nothrow) FormPipe);
   if (!p) return nullptr;
-  p->direction = direction;
+  p->fd = fd;
+  p->hash = hash;
   p->form = form;
   p->carry = carry;
   p->lines = lines;
   for (int i = 0; i < PARTS; ++i) {
     // Room before the part's bytes for what the part before it left.
     p->room[i].reset(new (std::nothrow) unsigned char[FORM_CHAR_MAX + PIPE_PART]);
-    p->out_room[i].reset(new (std::nothrow) unsigned char[direction == PIPE_DECODE ? PIPE_PART + FORM_CHAR_MAX
+    p->out_room[i].reset(new (std::nothrow) unsigned char[fd >= 0 ? PIPE_PART + FORM_CHAR_MAX
                                                                                     : OUT_ROOM]);
     if (!p->room[i] || !p->out_room[i]) return nullptr;
     p->parts[i].in = p->room[i].get() + FORM_CHAR_MAX;
@@ -204,7 +251,7 @@ FormPipe* pipe_start(int direction, const FileForm& form, int carry, long lines)
   bool started = true;
   without_signals([&] {
     try {
-      p->thread = std::thread(run, p.get());
+      p->thread = fd >= 0 ? std::thread(run_reading, p.get()) : std::thread(run_writing, p.get());
     } catch (...) {
       started = false;
     }
@@ -212,8 +259,18 @@ FormPipe* pipe_start(int direction, const FileForm& form, int carry, long lines)
   return started ? p.release() : nullptr;
 }
 
+}  // namespace
+
+FormPipe* pipe_start_writing(const FileForm& form, int carry, long lines) {
+  return start(form, carry, lines, -1, nullptr);
+}
+
+FormPipe* pipe_start_reading(int fd, const FileForm& form, ContentHash* hash) {
+  return start(form, -1, 0, fd, hash);
+}
+
 PipePart* pipe_take_free(FormPipe* p) {
-  if (p->taken - p->given_back >= PARTS) return nullptr;
+  if (p->taken - p->given_back.load() >= PARTS) return nullptr;
   PipePart* c = &p->parts[p->taken++ % PARTS];
   c->in_length = 0;
   c->last = false;
@@ -228,8 +285,8 @@ void pipe_hand_in(FormPipe* p) {
 }
 
 PipePart* pipe_oldest_done(FormPipe* p, bool wait) {
-  const long oldest = p->given_back;
-  if (oldest >= p->handed.load()) return nullptr;
+  const long oldest = p->given_back.load();
+  if (p->fd < 0 && oldest >= p->handed.load()) return nullptr;
   if (wait)
     wait_for(p, p->ready, p->caller_asleep, [p, oldest] { return p->done.load() > oldest; });
   else if (p->done.load() <= oldest)
@@ -237,7 +294,10 @@ PipePart* pipe_oldest_done(FormPipe* p, bool wait) {
   return &p->parts[oldest % PARTS];
 }
 
-void pipe_give_back(FormPipe* p) { ++p->given_back; }
+void pipe_give_back(FormPipe* p) {
+  p->given_back.store(p->given_back.load() + 1);
+  if (p->fd >= 0) wake(p, p->work, p->thread_asleep);
+}
 
 void pipe_stop(FormPipe* p) {
   if (!p) return;

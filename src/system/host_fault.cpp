@@ -81,6 +81,11 @@ ssize_t host_write(int fd, const void* bytes, std::size_t n) {
   return w;
 }
 
+ssize_t host_read(int fd, void* bytes, std::size_t n) {
+  if (int err = take_fault(HOST_READ)) return fail_with(err);
+  return ::read(fd, bytes, n);
+}
+
 int host_fsync(int fd) {
   if (int err = take_fault(HOST_FSYNC)) return fail_with(err);
   return ::fsync(fd);

@@ -15,15 +15,17 @@ int host_fault_code(int err);
 // gives true when the handler answered retry.
 bool host_fault_retry(int err, int drive);
 
-// The host calls that write to a disk. Each behaves as its POSIX namesake
-// (result and errno), unless a fault set below makes it fail first.
-enum HostCall { HOST_CREATE, HOST_WRITE, HOST_FSYNC, HOST_LINK, HOST_RENAME, HOST_CALL_KINDS };
+// The host calls that write to a disk, and the reading of a file's bytes.
+// Each behaves as its POSIX namesake (result and errno), unless a fault set
+// below makes it fail first.
+enum HostCall { HOST_CREATE, HOST_WRITE, HOST_FSYNC, HOST_LINK, HOST_RENAME, HOST_READ, HOST_CALL_KINDS };
 int host_create(const char* path, int flags, mode_t mode);  // open() with O_CREAT: a new entry may be made
 // A new file for writing that only its owner may read or write (mode 0600
 // whatever the umask), made exclusively and never through a symbolic link:
 // the descriptor, or -1 with errno set (EEXIST when the name is taken).
 int host_create_private(const char* path);
 ssize_t host_write(int fd, const void* bytes, std::size_t n);
+ssize_t host_read(int fd, void* bytes, std::size_t n);
 int host_fsync(int fd);
 int host_link(const char* from, const char* to);
 int host_rename(const char* from, const char* to);

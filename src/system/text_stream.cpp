@@ -79,7 +79,6 @@ TextStream* make_stream(int fd, int writing, int drive) {
   s->pipe = nullptr;
   s->filling = nullptr;
   s->pipe_tried = 0;
-  s->reads_done = 0;
   s->part_in_use = 0;
   s->own_buffer = buf;
   s->written_total = 0;
@@ -177,7 +176,7 @@ int put_raw(TextStream* s, unsigned char c) {
 // end, -1 failed.
 long read_file_bytes(TextStream* s, unsigned char* to, std::size_t room) {
   for (;;) {
-    ssize_t n = ::read(s->fd, to, room);
+    ssize_t n = host_read(s->fd, to, room);
     if (n > 0 && s->hashing) content_hash_add(&s->hash, to, static_cast<std::size_t>(n));
     if (n >= 0) return static_cast<long>(n);
     int err = errno;
@@ -225,9 +224,10 @@ void note_line_ends(TextStream* s) {
   s->last_cr = s->end[-1] == '\r';
 }
 
-// refill_converted for a stream whose thread converts: the file is read
-// ahead into the free parts, and the buffer becomes the oldest part's
-// bytes, as the thread converted them.
+int refill_converted(TextStream* s);
+
+// refill_converted for a stream whose thread reads and converts the file:
+// the buffer becomes the oldest part's bytes, as the thread converted them.
 int refill_piped(TextStream* s) {
   for (;;) {
     if (s->part_in_use) {
@@ -235,34 +235,22 @@ int refill_piped(TextStream* s) {
       pipe_give_back(s->pipe);
       s->part_in_use = 0;
     }
-    while (!s->reads_done) {
-      PipePart* c = pipe_take_free(s->pipe);
-      if (!c) break;
-      c->in_start = s->read_total;
-      const long n = read_file_bytes(s, c->in, PIPE_PART);
-      if (n < 0) {
-        // Reported when the bytes before it are used.
-        c->read_failed = true;
-        s->reads_done = 1;
-      } else {
-        s->read_total += n;
-        c->in_length = static_cast<std::size_t>(n);
-        c->last = n == 0;
-        s->reads_done = n == 0;
-      }
-      pipe_hand_in(s->pipe);
-    }
     PipePart* c = pipe_oldest_done(s->pipe, true);
-    if (!c) {
-      s->at_end = 1;
-      return s->error ? -1 : 0;
+    if (c->read_failed) {
+      // Read on here from where the thread's read failed, with what the
+      // parts before it left: the fault is retried, and asked about when
+      // it stays, as for any stream.
+      s->form = c->form;
+      s->non_ascii = c->non_ascii;
+      std::memcpy(s->raw, c->kept, c->kept_length);
+      s->raw_kept = c->kept_length;
+      s->read_total = c->in_start;
+      pipe_stop(s->pipe);
+      s->pipe = nullptr;
+      return refill_converted(s);
     }
     s->part_in_use = 1;
-    if (c->read_failed) {
-      s->error = 1;
-      s->at_end = 1;
-      return -1;
-    }
+    s->read_total = c->in_start + static_cast<long long>(c->in_length);
     s->form = c->form;
     if (c->bom) s->guessing = 0;
     s->non_ascii = c->non_ascii;
@@ -860,7 +848,7 @@ long write_converted(TextStream* s, const unsigned char* bytes, std::size_t n, b
       if (flush(s) != 0) return -1;
       wrote = true;
     }
-    s->pipe = pipe_start(PIPE_ENCODE, s->form, s->carry, s->lines_out);
+    s->pipe = pipe_start_writing(s->form, s->carry, s->lines_out);
     if (s->pipe) s->carry = -1;
   }
   if (s->pipe) return write_piped(s, bytes, n, wrote);
@@ -922,7 +910,8 @@ void stream_read_as(TextStream* s, int encoding) {
   s->form = new_file_form(encoding == ENC_AUTO ? ENC_UTF8 : encoding);
   s->guessing = encoding == ENC_AUTO;
   // Without a thread the file is converted here, part by part.
-  if (pipe_threshold() >= 0 && s->file_size >= pipe_threshold()) s->pipe = pipe_start(PIPE_DECODE, s->form, -1, 0);
+  if (pipe_threshold() >= 0 && s->file_size >= pipe_threshold())
+    s->pipe = pipe_start_reading(s->fd, s->form, s->hashing ? &s->hash : nullptr);
 }
 
 FileForm stream_form_read(const TextStream* s) {

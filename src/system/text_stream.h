@@ -60,11 +60,10 @@ struct TextStream {
   int hashing;               // the bytes read or written go into `hash`
   ContentHash hash;
   // A large converted file is converted in a second thread (form_pipe.h);
-  // the stream's own buffer is then replaced by the part being read.
+  // reading, the stream's own buffer is then replaced by the part in use.
   FormPipe* pipe;
   PipePart* filling;         // writing: the part the bytes go into
   int pipe_tried;            // writing: the thread was asked for once
-  int reads_done;            // reading: the end of the file or a failed read is handed in
   int part_in_use;           // reading: the buffer is the oldest part's
   unsigned char* own_buffer;
   long long written_total;   // writing: bytes written to the file

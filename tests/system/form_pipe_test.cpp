@@ -142,12 +142,11 @@ TEST(FormPipe, Utf8FilesReadThroughTheThreadAsInTheCallersThread) {
       const Read threaded = read_file(dir.dos("f.txt"), encoding, true, static_cast<unsigned>(round) + 7);
       expect_same(direct, threaded);
       // A file just written is read with the hash of its bytes, which a
-      // later check of the file goes by.
+      // later check of the file goes by (a file a little older, without).
       if (threaded.stamp.hash_known) {
         EXPECT_EQ(threaded.stamp.hash, hash_of(file));
         EXPECT_EQ(threaded.stamp.hash_length, file.size());
       }
-      EXPECT_EQ(threaded.stamp.hash_known, direct.stamp.hash_known);
       if (round % 2 == 1) {
         EXPECT_EQ(direct.fault, FORM_OK);
       } else {
@@ -188,6 +187,82 @@ TEST(FormPipe, EucJpFilesReadThroughTheThreadAsInTheCallersThread) {
   }
 }
 
+int answer = CRITICAL_RETRY;
+int questions = 0;
+int retries_left = 0;  // RETRY answers before FAIL
+int answer_question(const CriticalError&) {
+  ++questions;
+  if (answer == CRITICAL_RETRY && retries_left-- > 0) return CRITICAL_RETRY;
+  return answer == CRITICAL_RETRY && retries_left < 0 ? CRITICAL_FAIL : answer;
+}
+
+TEST(FormPipe, AFailedReadOfTheThreadIsReadAgainByTheStreamAndAskedAboutWhenItStays) {
+  WorkingTempDir dir;
+  std::mt19937 rng(30);
+  const std::string file = random_utf8(rng, 6 * PIPE_PART, false);
+  dir.write("f.txt", file);
+  set_critical_handler(answer_question);
+  const struct {
+    const char* what;
+    int count;    // reads that fail
+    int retries;  // "retry" answers before "fail"
+    bool whole;   // the file is read to its end
+  } cases[] = {
+      {"one failed read, retried", 1, 1, true},
+      {"two failed reads, retried", 2, 2, true},
+      {"a read that keeps failing, given up", -1, 0, false},
+      {"a read that keeps failing, retried twice, then given up", -1, 2, false},
+  };
+  for (const auto& c : cases) {
+    for (int skip : {0, 1, 3, 6}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", reads before the fault " << skip);
+      Read r[2];
+      int asked[2];
+      for (bool threaded : {false, true}) {
+        answer = CRITICAL_RETRY;
+        retries_left = c.retries;
+        questions = 0;
+        host_fault_fail(HOST_READ, skip, EIO, c.count);
+        r[threaded] = read_file(dir.dos("f.txt"), ENC_AUTO, threaded, 9);
+        host_fault_clear();
+        asked[threaded] = questions;
+      }
+      if (c.whole) {
+        expect_same(r[0], r[1]);
+        EXPECT_EQ(r[1].error, 0);
+        // Whether the hash is taken depends on how recent the file still
+        // is; when it is, it is the file's.
+        if (r[1].stamp.hash_known) {
+          EXPECT_EQ(r[1].stamp.hash, hash_of(file));
+        }
+      } else {
+        // The thread reads parts of its own size: the text is that of
+        // the whole parts read before the failed one, but a character
+        // cut at their end.
+        std::string before = file.substr(0, static_cast<std::size_t>(skip) * PIPE_PART);
+        std::size_t lead = before.size();
+        while (lead > 0 && (static_cast<unsigned char>(before[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > 0) {
+          const unsigned char b = static_cast<unsigned char>(before[lead - 1]);
+          const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+          if (before.size() - (lead - 1) < length) before.resize(lead - 1);
+        }
+        dir.write("before.txt", before);
+        const Read want = read_file(dir.dos("before.txt"), ENC_AUTO, false, 9);
+        EXPECT_EQ(r[1].text.size(), want.text.size());
+        EXPECT_TRUE(r[1].text == want.text);
+        EXPECT_NE(r[1].error, 0);
+        EXPECT_FALSE(r[1].stamp.hash_known);
+      }
+      // The thread's own failed read is tried once more before the
+      // question; the question comes only for a fault that stays.
+      EXPECT_LE(asked[1], asked[0]);
+      EXPECT_EQ(asked[1] > 0, c.count != 1);
+    }
+  }
+  set_critical_handler(nullptr);
+}
+
 struct Written {
   int rc;        // 0 saved, -1 failed on the way
   int fault;
@@ -195,13 +270,6 @@ struct Written {
   std::string bytes;  // the file afterwards
   bool stamp_right;   // saved: the stamp's hash is the file's, and the file is taken as unchanged
 };
-
-int answer = CRITICAL_RETRY;
-int questions = 0;
-int answer_question(const CriticalError&) {
-  ++questions;
-  return answer;
-}
 
 // Saves the Shift-JIS text (LF line ends) as g.txt in form f, in random
 // parts as the writer hands them on.
@@ -320,6 +388,7 @@ TEST(FormPipe, AFailedWriteOfTheThreadsBytesIsRetriedOrEndsTheSave) {
     for (int skip : {0, 1, 3, 5}) {
       SCOPED_TRACE(testing::Message() << "answer " << answered << ", writes before the fault " << skip);
       answer = answered;
+      retries_left = 1 << 20;
       Written w[2];
       for (bool threaded : {false, true}) {
         dir.write("g.txt", "old\n");
