@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -23,9 +24,11 @@ constexpr std::size_t OUT_ROOM = 3 * PIPE_PART + 4 * FORM_CHAR_MAX;
 
 long long threshold = 1 << 20;
 
-// Looks at the other side's count this many times before sleeping: some
-// tens of microseconds.
-constexpr int SPINS = 4000;
+// How long a side looks at the other's count before it sleeps: longer
+// than a part takes, so that neither sleeps while a file goes through (an
+// idle core can take a tenth of a millisecond to wake), short enough that
+// a thread left waiting soon gives its core back.
+constexpr auto SPIN_TIME = std::chrono::microseconds(1000);
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -47,9 +50,8 @@ struct FormPipe {
   long taken = 0;
   std::atomic<long> given_back{0};
 
-  // Reading: the file, and the hash its bytes go into (or null).
+  // Reading: the file, and the offset of the thread's next read.
   int fd = -1;
-  ContentHash* hash = nullptr;
   long long offset = 0;
 
   // Parts handed in and converted so far. Each side looks at the other's
@@ -161,9 +163,13 @@ void encode_part(FormPipe* p, PipePart& c) {
 // with `asleep` set, so that the other side knows to wake it.
 template <typename Ready>
 void wait_for(FormPipe* p, std::condition_variable& cv, std::atomic<bool>& asleep, Ready ready) {
-  for (int i = 0; i < SPINS; ++i) {
-    if (ready()) return;
-    relax();
+  const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
   }
   std::unique_lock<std::mutex> lock(p->m);
   asleep.store(true);
@@ -205,7 +211,6 @@ void run_reading(FormPipe* p) {
       c.in_length = static_cast<std::size_t>(n);
       c.last = n == 0;
       p->offset += n;
-      if (p->hash && n > 0) content_hash_add(p->hash, c.in, c.in_length);
     }
     decode_part(p, c);
     const bool over = c.read_failed || c.last || p->failed;
@@ -231,11 +236,10 @@ void run_writing(FormPipe* p) {
 
 namespace {
 
-FormPipe* start(const FileForm& form, int carry, long lines, int fd, ContentHash* hash) {
+FormPipe* start(const FileForm& form, int carry, long lines, int fd) {
   std::unique_ptr<FormPipe> p(new (std::nothrow) FormPipe);
   if (!p) return nullptr;
   p->fd = fd;
-  p->hash = hash;
   p->form = form;
   p->carry = carry;
   p->lines = lines;
@@ -262,11 +266,11 @@ FormPipe* start(const FileForm& form, int carry, long lines, int fd, ContentHash
 }  // namespace
 
 FormPipe* pipe_start_writing(const FileForm& form, int carry, long lines) {
-  return start(form, carry, lines, -1, nullptr);
+  return start(form, carry, lines, -1);
 }
 
-FormPipe* pipe_start_reading(int fd, const FileForm& form, ContentHash* hash) {
-  return start(form, -1, 0, fd, hash);
+FormPipe* pipe_start_reading(int fd, const FileForm& form) {
+  return start(form, -1, 0, fd);
 }
 
 PipePart* pipe_take_free(FormPipe* p) {

@@ -11,7 +11,6 @@
 #include <cstddef>
 
 #include "system/file_form.h"
-#include "system/file_stamp.h"
 
 // The bytes of one part at a time.
 constexpr std::size_t PIPE_PART = 1 << 17;
@@ -39,9 +38,9 @@ struct PipePart {
 struct FormPipe;
 
 // Starts the thread reading the file `fd` from its offset and converting
-// it from the form `form` (the bytes read go into `hash` too, unless it is
-// null). Null when no thread can be started.
-FormPipe* pipe_start_reading(int fd, const FileForm& form, ContentHash* hash);
+// it from the form `form`. A part's bytes as read stay in `in` until it is
+// given back. Null when no thread can be started.
+FormPipe* pipe_start_reading(int fd, const FileForm& form);
 // Starts the thread converting a text's bytes to the form `form`, going on
 // from `carry` (-1, or a lead byte still due) and `lines` (the line ends
 // written so far). Null when no thread can be started.

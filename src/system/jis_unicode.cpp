@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -80,42 +81,90 @@ bool cell_to_sjis(uint16_t left_cell, unsigned char* s1, unsigned char* s2) {
   return true;
 }
 
+namespace {
+
+// The code the converter writes for each character of `chars`, in one pass:
+// each character goes in followed by an LF, which no CP932 code holds, so
+// that the output's lines are the characters' codes (empty for one it has
+// none for, left out).
+void convert_each(const std::vector<char32_t>& chars, std::vector<uint16_t>& codes) {
+  iconv_t cd = iconv_open("CP932//IGNORE", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return;
+  std::string in;
+  for (char32_t c : chars) {
+    append_utf8(in, c);
+    in += '\n';
+  }
+  std::string out(3 * chars.size() + 16, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  size_t il = in.size(), ol = out.size();
+  while (il > 0) {
+    char* before = ip;
+    if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) break;  // cannot be: room for three bytes each
+    // Some converters stop at a character they leave out: step over it,
+    // its LF stays.
+    if (ip == before && il > 0) {
+      char32_t c;
+      int len = decode_utf8(reinterpret_cast<unsigned char*>(ip), il, &c);
+      if (len <= 0) break;
+      ip += len;
+      il -= static_cast<size_t>(len);
+    }
+  }
+  iconv_close(cd);
+  const auto* o = reinterpret_cast<const unsigned char*>(out.data());
+  const auto* end = reinterpret_cast<const unsigned char*>(op);
+  for (std::size_t k = 0; k < chars.size() && o < end; ++k) {
+    const unsigned char* lf = o;
+    while (lf < end && *lf != '\n') ++lf;
+    if (lf - o == 1) codes[chars[k]] = o[0];
+    if (lf - o == 2) codes[chars[k]] = static_cast<uint16_t>(o[0] << 8 | o[1]);
+    o = lf + 1;
+  }
+}
+
+// unicode_to_cp932 of every character below U+10000, as a code of one or
+// two bytes (0: none).
+const std::vector<uint16_t>& cp932_codes() {
+  static std::vector<uint16_t> codes;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    codes.assign(0x10000, 0);
+    std::vector<char32_t> asked;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      if (c >= 0xFF61 && c <= 0xFF9F) {  // half-width katakana
+        codes[c] = static_cast<uint16_t>(c - 0xFF61 + 0xA1);
+        continue;
+      }
+      asked.push_back(c);
+    }
+    // The converter's own choice among duplicate codes (NEC and IBM
+    // extensions) is the one taken.
+    convert_each(asked, codes);
+    for (const Twin& t : twins) codes[t.c] = t.code;
+  });
+  return codes;
+}
+
+}  // namespace
+
 int unicode_to_cp932(char32_t c, unsigned char* out) {
   if (c < 0x80) {
     out[0] = static_cast<unsigned char>(c);
     return 1;
   }
-  if (c >= 0xFF61 && c <= 0xFF9F) {  // half-width katakana
-    out[0] = static_cast<unsigned char>(c - 0xFF61 + 0xA1);
+  const unsigned code = c < 0x10000 ? cp932_codes()[c] : 0;
+  if (code == 0) return 0;
+  if (code < 0x100) {
+    out[0] = static_cast<unsigned char>(code);
     return 1;
   }
-  for (const Twin& t : twins) {
-    if (t.c == c) {
-      if (t.code < 0x100) {
-        out[0] = static_cast<unsigned char>(t.code);
-        return 1;
-      }
-      out[0] = static_cast<unsigned char>(t.code >> 8);
-      out[1] = static_cast<unsigned char>(t.code);
-      return 2;
-    }
-  }
-  // Reverse lookup through the converter itself, so that its choice among
-  // duplicate codes (NEC and IBM extensions) is the one taken.
-  static iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
-  std::string in;
-  append_utf8(in, c);
-  char buf[8];
-  char* ip = in.data();
-  char* op = buf;
-  size_t il = in.size(), ol = sizeof buf;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return 0;
-  int n = static_cast<int>(op - buf);
-  if (n < 1 || n > 2) return 0;
-  std::memcpy(out, buf, static_cast<size_t>(n));
-  return n;
+  out[0] = static_cast<unsigned char>(code >> 8);
+  out[1] = static_cast<unsigned char>(code);
+  return 2;
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -251,6 +251,8 @@ int refill_piped(TextStream* s) {
     }
     s->part_in_use = 1;
     s->read_total = c->in_start + static_cast<long long>(c->in_length);
+    // Hashed here, so that the thread, the slower side, does not.
+    if (s->hashing) content_hash_add(&s->hash, c->in, c->in_length);
     s->form = c->form;
     if (c->bom) s->guessing = 0;
     s->non_ascii = c->non_ascii;
@@ -911,7 +913,7 @@ void stream_read_as(TextStream* s, int encoding) {
   s->guessing = encoding == ENC_AUTO;
   // Without a thread the file is converted here, part by part.
   if (pipe_threshold() >= 0 && s->file_size >= pipe_threshold())
-    s->pipe = pipe_start_reading(s->fd, s->form, s->hashing ? &s->hash : nullptr);
+    s->pipe = pipe_start_reading(s->fd, s->form);
 }
 
 FileForm stream_form_read(const TextStream* s) {
