@@ -120,10 +120,14 @@ int put_records(LineRec* first, LineNo count, const char* line_end, int tab_widt
 }
 
 // Shift-JIS bytes with LF line ends in `form`: 0, or -1 at a character
-// without a form (`out` then holds what came before).
-int encode_text(const std::string& text, const FileForm& form, std::string& out) {
+// without a form (`out` then holds what came before, and `fault_line`, when
+// not null, gets its line). A null `out` only looks.
+int encode_text(const std::string& text, const FileForm& form, std::string* out_or_null, long* fault_line = nullptr) {
+  std::string scratch;
+  std::string& out = out_or_null ? *out_or_null : scratch;
   out.clear();
   if (form_is_plain(form)) {
+    if (!out_or_null) return 0;
     // The stream's one translation: each LF is written as CR LF.
     out.reserve(text.size() + text.size() / 16);
     std::size_t at = 0;
@@ -144,8 +148,11 @@ int encode_text(const std::string& text, const FileForm& form, std::string& out)
   while (at < text.size()) {
     std::size_t used;
     long k = form_encode(form, in + at, text.size() - at, true, chunk, sizeof chunk, &used, &lines);
-    if (k < 0) return -1;
-    out.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(k));
+    if (k < 0) {
+      if (fault_line) *fault_line = lines + 1;
+      return -1;
+    }
+    if (out_or_null) out.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(k));
     at += used;
   }
   return 0;
@@ -223,10 +230,10 @@ void append_records_text(LineRec* first, LineNo count, int16_t tab_width, std::s
 // one of its characters, in Shift-JIS with the form's line ends: 1 then,
 // else 0.
 int text_in_form(const std::string& text, const FileForm& form, std::string& out) {
-  if (encode_text(text, form, out) == 0) return 0;
+  if (encode_text(text, form, &out) == 0) return 0;
   FileForm sjis = SHIFT_JIS_FORM;
   sjis.lf_only = form.lf_only;
-  encode_text(text, sjis, out);
+  encode_text(text, sjis, &out);
   return 1;
 }
 
@@ -324,6 +331,19 @@ int save_text_file(LineRec* first, LineNo count, const char* name, int16_t tab_w
   }
   stream_write_as(out, form);
   std::snprintf(form_fault_name, sizeof form_fault_name, "%s", name);
+  if (stream_saves_in_place(out) && !form_is_plain(form)) {
+    // Written over in place, a text that stopped at a character without a
+    // form would leave the file cut short: the whole text is looked at
+    // first, and the file is not touched when it cannot be written.
+    std::string text;
+    append_records_text(first, count, tab_width, text);
+    long line = 0;
+    if (encode_text(text, form, nullptr, &line) != 0) {
+      stream_close(out);
+      form_fault_line = line;
+      return save_failed(ERR_FORM);
+    }
+  }
 
   if (int r = write_records(out, first, count, tab_width)) return r;
 

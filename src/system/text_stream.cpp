@@ -21,6 +21,7 @@ struct SaveTarget {
   std::string dir;   // the host directory of the file saved
   std::string name;  // the file's host name in it
   std::string temp;  // the host path of the new file; "" when writing in place
+  bool cut_due = false;  // in place: the old file is cut only when the first byte is written
   bool existed;      // an old file is replaced
   int backup_form;   // BACKUP_*
   struct stat old;   // the old file's status, when it existed
@@ -121,8 +122,25 @@ TextStream* open_stream(const char* dos_path, int flags, int writing) {
   }
 }
 
+// A file saved in place loses its old bytes only now, as the new ones
+// come (or as an empty text is saved).
+int cut_old_file(TextStream* s) {
+  if (!s->save || !s->save->cut_due) return 0;
+  for (;;) {
+    if (ftruncate(s->fd, 0) == 0) {
+      s->save->cut_due = false;
+      return 0;
+    }
+    const int err = errno;
+    if (err == EINTR || host_fault_retry(err, s->drive)) continue;
+    s->error = 1;
+    return -1;
+  }
+}
+
 // Writes bytes[0, n) to the file; on failure the stream is marked failed.
 int write_bytes(TextStream* s, const unsigned char* bytes, std::size_t n) {
+  if (n > 0 && cut_old_file(s) != 0) return -1;
   if (s->hashing) content_hash_add(&s->hash, bytes, n);
   const unsigned char* p = bytes;
   const unsigned char* const end = bytes + n;
@@ -636,7 +654,7 @@ TextStream* stream_open_save(const char* dos_path, int backup_form) {
     return nullptr;
   }
   for (;;) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       struct stat now;
       if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
@@ -645,6 +663,7 @@ TextStream* stream_open_save(const char* dos_path, int backup_form) {
         return nullptr;
       }
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      t->cut_due = true;
       return save_stream(fd, r.drive, t);
     }
     if (!host_fault_retry(errno, r.drive)) {
@@ -659,6 +678,7 @@ int stream_commit_save(TextStream* s, FileStamp* written) {
   const SaveTarget& t = *s->save;
   int rc = s->pipe ? end_pipe(s, false) : 0;
   if (rc == 0) rc = flush(s);
+  if (rc == 0) rc = cut_old_file(s);
   if (rc == 0 && t.existed && !t.temp.empty()) keep_owner_and_mode(s->fd, t.old);
   if (rc == 0) rc = sync_file(s);
   if (rc == 0 && written && file_stamp_of_fd(s->fd, written) == 0) {
@@ -984,11 +1004,14 @@ int stream_write(TextStream* s, const char* bytes, std::size_t n) {
   return 0;
 }
 
+bool stream_saves_in_place(const TextStream* s) { return s->save && s->save->temp.empty(); }
+
 int stream_close(TextStream* s) {
-  if (s->save && !s->save->temp.empty()) {
-    // An abandoned save: the new file goes, the old one is as it was.
+  if (s->save && (!s->save->temp.empty() || s->save->cut_due)) {
+    // An abandoned save: the new file goes, the old one is as it was (also
+    // one to be written in place that has not been written yet).
     ::close(s->fd);
-    unlink(s->save->temp.c_str());
+    if (!s->save->temp.empty()) unlink(s->save->temp.c_str());
     free_stream(s);
     return 0;
   }

@@ -113,6 +113,12 @@ TextStream* stream_open_save(const char* dos_path, int backup_form = BACKUP_DOS)
 // hash of its bytes) after 0.
 int stream_commit_save(TextStream* s, FileStamp* written = nullptr);
 
+// Whether a stream of stream_open_save writes over the old file itself
+// (its directory takes no new file). The old file keeps its bytes until
+// the first byte is written, or the save is committed; stream_close before
+// that leaves it as it was.
+bool stream_saves_in_place(const TextStream* s);
+
 // The stamp of the file a read stream reads, as it was when opened. The
 // hash of its bytes is in it when the file's time was too recent to tell
 // a later change apart and the stream has read it to its end.

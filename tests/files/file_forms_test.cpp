@@ -13,6 +13,7 @@
 #include "files/writer.h"
 #include "system/file_form.h"
 #include "system/form_pipe.h"
+#include "system/host_fault.h"
 #include "system/host_fixture.h"
 #include "system/jis_unicode.h"
 
@@ -304,6 +305,42 @@ TEST_P(FileForms, AShiftJisCodeWithoutAFormStopsTheSaveAndNamesItsLine) {
   EXPECT_EQ(form_fault_line, 3);
   EXPECT_EQ(dir.read("g.txt"), "old\n");
   EXPECT_FALSE(dir.exists("g.BAK"));
+  release_loaded_chain();
+}
+
+// A directory that takes no new file: the file is written over in place.
+// One that cannot be written must still be left as it was.
+TEST_P(FileForms, ASaveInPlaceThatCannotBeWrittenLeavesTheFileAsItWas) {
+  WorkingTempDir dir;
+  // Far enough on that much of the text would be written before it.
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "ok \x82\xA0\r\n";
+  ASSERT_EQ(load_bytes(dir, lines + "x\x85\x40y\r\n", ENC_SHIFT_JIS), 0);
+  const FileForm utf8 = new_file_form(ENC_UTF8);
+  dir.write("g.txt", "old\n");
+  host_fault_fail(HOST_CREATE, 0, EACCES, 1);
+  EXPECT_EQ(save_text_file(loaded_first, loaded_count, dir.dos("g.txt").c_str(), 8, utf8), 1);
+  host_fault_clear();
+  EXPECT_EQ(error_code, ERR_FORM);
+  EXPECT_EQ(form_fault_line, 100001);
+  EXPECT_TRUE(dir.read("g.txt") == "old\n");
+  release_loaded_chain();
+
+  // One that can is written there whole, and an empty text empties it.
+  ASSERT_EQ(load_bytes(dir, "\x82\xA0\n", ENC_SHIFT_JIS), 0);
+  FileForm bom = utf8;
+  bom.bom = 1;
+  host_fault_fail(HOST_CREATE, 0, EACCES, 1);
+  EXPECT_EQ(save_text_file(loaded_first, loaded_count, dir.dos("g.txt").c_str(), 8, bom), 0);
+  host_fault_clear();
+  EXPECT_EQ(dir.read("g.txt"), "\xEF\xBB\xBF\xE3\x81\x82\r\n");
+  EXPECT_FALSE(dir.exists("g.BAK"));
+  release_loaded_chain();
+  ASSERT_EQ(load_bytes(dir, "", ENC_SHIFT_JIS), 0);
+  host_fault_fail(HOST_CREATE, 0, EACCES, 1);
+  EXPECT_EQ(save_text_file(loaded_first, loaded_count, dir.dos("g.txt").c_str(), 8, utf8), 0);
+  host_fault_clear();
+  EXPECT_EQ(dir.read("g.txt"), "");
   release_loaded_chain();
 }
 
