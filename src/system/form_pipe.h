@@ -16,7 +16,7 @@
 constexpr std::size_t PIPE_PART = 1 << 17;
 
 struct PipePart {
-  // Filled by the caller.
+  // Filled by the caller (writing) or by the thread as it reads (reading).
   unsigned char* in;     // room for PIPE_PART bytes
   std::size_t in_length;
   bool last;             // the end of the bytes: a cut character is taken as it is
