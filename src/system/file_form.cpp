@@ -747,6 +747,22 @@ std::size_t form_decode(FileForm* f, const unsigned char* in, std::size_t n, boo
   return n;
 }
 
+std::size_t form_decode_file(FileForm* f, const unsigned char* in, std::size_t n, bool file_start, bool last,
+                             unsigned char* out, std::size_t* used, int* fault, bool* bom, bool* non_ascii) {
+  *bom = file_start && f->encoding == ENC_UTF8 && n >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF;
+  const std::size_t skip = *bom ? 3 : 0;
+  if (*bom) f->bom = 1;
+  if (!*non_ascii)
+    for (std::size_t i = skip; i < n; ++i)
+      if (in[i] >= 0x80) {
+        *non_ascii = true;
+        break;
+      }
+  const std::size_t k = form_decode(f, in + skip, n - skip, last, out, used, fault);
+  *used += skip;
+  return k;
+}
+
 bool bytes_are_utf8(const unsigned char* in, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {

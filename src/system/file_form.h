@@ -44,6 +44,13 @@ enum { FORM_OK = 0, FORM_INVALID = 1, FORM_NO_SJIS = 2, FORM_BOTH_OF_PAIR = 3 };
 std::size_t form_decode(FileForm* f, const unsigned char* in, std::size_t n, bool last, unsigned char* out,
                         std::size_t* used, int* fault);
 
+// form_decode for bytes of a file, with what a file's reading notes of
+// them: when they begin the file (`file_start`), a UTF-8 byte-order mark
+// is taken first, noted in f and *bom set (else cleared); *non_ascii is
+// set once a byte above 0x7F is among them. *used counts the mark too.
+std::size_t form_decode_file(FileForm* f, const unsigned char* in, std::size_t n, bool file_start, bool last,
+                             unsigned char* out, std::size_t* used, int* fault, bool* bom, bool* non_ascii);
+
 // Whether in[0, n) is UTF-8 throughout (a character cut at the end is not).
 bool bytes_are_utf8(const unsigned char* in, std::size_t n);
 

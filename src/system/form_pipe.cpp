@@ -1,7 +1,5 @@
 #include "system/form_pipe.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -91,32 +89,17 @@ void decode_part(FormPipe* p, PipePart& c) {
     unsigned char* const first = c.in - p->kept_length;
     std::memcpy(first, p->kept, p->kept_length);
     const long long start = c.in_start - static_cast<long long>(p->kept_length);
-    const unsigned char* from = first;
-    std::size_t have = p->kept_length + c.in_length;
-    if (start == 0 && p->form.encoding == ENC_UTF8 && have >= 3 && from[0] == 0xEF && from[1] == 0xBB &&
-        from[2] == 0xBF) {
-      p->form.bom = 1;
-      c.bom = true;
-      from += 3;
-      have -= 3;
-    }
-    if (!p->non_ascii)
-      for (std::size_t i = 0; i < have; ++i)
-        if (from[i] >= 0x80) {
-          p->non_ascii = true;
-          break;
-        }
+    const std::size_t have = p->kept_length + c.in_length;
     std::size_t used;
-    int fault;
-    c.out_length = form_decode(&p->form, from, have, c.last, c.out, &used, &fault);
-    c.fault = fault;
-    if (fault != FORM_OK) {
-      c.fault_at = start + (from - first) + static_cast<long long>(used);
+    c.out_length = form_decode_file(&p->form, first, have, start == 0, c.last, c.out, &used, &c.fault, &c.bom,
+                                    &p->non_ascii);
+    if (c.fault != FORM_OK) {
+      c.fault_at = start + static_cast<long long>(used);
       p->failed = true;
       p->kept_length = 0;
     } else {
       p->kept_length = have - used;
-      std::memcpy(p->kept, from + used, p->kept_length);
+      std::memcpy(p->kept, first + used, p->kept_length);
     }
   }
   c.form = p->form;
@@ -232,10 +215,6 @@ void run_writing(FormPipe* p) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 FormPipe* start(const FileForm& form, int carry, long lines, int fd) {
   std::unique_ptr<FormPipe> p(new (std::nothrow) FormPipe);
   if (!p) return nullptr;
@@ -246,8 +225,8 @@ FormPipe* start(const FileForm& form, int carry, long lines, int fd) {
   for (int i = 0; i < PARTS; ++i) {
     // Room before the part's bytes for what the part before it left.
     p->room[i].reset(new (std::nothrow) unsigned char[FORM_CHAR_MAX + PIPE_PART]);
-    p->out_room[i].reset(new (std::nothrow) unsigned char[fd >= 0 ? PIPE_PART + FORM_CHAR_MAX
-                                                                                    : OUT_ROOM]);
+    const std::size_t out_bytes = fd >= 0 ? PIPE_PART + FORM_CHAR_MAX : OUT_ROOM;
+    p->out_room[i].reset(new (std::nothrow) unsigned char[out_bytes]);
     if (!p->room[i] || !p->out_room[i]) return nullptr;
     p->parts[i].in = p->room[i].get() + FORM_CHAR_MAX;
     p->parts[i].out = p->out_room[i].get();

@@ -242,6 +242,33 @@ void note_line_ends(TextStream* s) {
   s->last_cr = s->end[-1] == '\r';
 }
 
+// Makes out[0, n), bytes of the file converted from its next `taken`
+// bytes, the bytes the stream hands out next; a conversion that stopped at
+// a fault (FORM_*) at file offset `at` ends the data after them. 1 when
+// there are bytes, else 0.
+int take_converted(TextStream* s, unsigned char* out, std::size_t n, std::size_t taken, int fault, long long at) {
+  s->decoded_in += static_cast<long long>(taken);
+  s->decoded_out += static_cast<long long>(n);
+  if (fault != FORM_OK) {
+    s->fault_at = at;
+    // A guess at UTF-8 stands only for a file that is UTF-8 throughout.
+    if (s->guessing && (fault == FORM_INVALID || !rest_is_utf8(s, at))) {
+      s->give_up_guess = 1;
+    } else {
+      s->fault = fault;
+    }
+    s->error = 1;
+    s->at_end = 1;
+  }
+  s->buffer = s->pos = out;
+  s->end = out + n;
+  s->plain_end = out;
+  forget_runs(s);
+  if (n == 0) return 0;
+  note_line_ends(s);
+  return 1;
+}
+
 int refill_converted(TextStream* s);
 
 // refill_converted for a stream whose thread reads and converts the file:
@@ -274,27 +301,7 @@ int refill_piped(TextStream* s) {
     s->form = c->form;
     if (c->bom) s->guessing = 0;
     s->non_ascii = c->non_ascii;
-    if (c->fault != FORM_OK) {
-      s->fault_at = c->fault_at;
-      // A guess at UTF-8 stands only for a file that is UTF-8 throughout.
-      if (s->guessing && (c->fault == FORM_INVALID || !rest_is_utf8(s, s->fault_at))) {
-        s->give_up_guess = 1;
-      } else {
-        s->fault = c->fault;
-      }
-      s->error = 1;
-      s->at_end = 1;
-    }
-    s->decoded_in += static_cast<long long>(c->in_length);
-    s->decoded_out += static_cast<long long>(c->out_length);
-    s->buffer = s->pos = c->out;
-    s->end = c->out + c->out_length;
-    s->plain_end = s->buffer;
-    forget_runs(s);
-    if (c->out_length > 0) {
-      note_line_ends(s);
-      return 1;
-    }
+    if (take_converted(s, c->out, c->out_length, c->in_length, c->fault, c->fault_at)) return 1;
     if (c->last || s->error) {
       s->at_end = 1;
       return s->error ? -1 : 0;
@@ -315,49 +322,17 @@ int refill_converted(TextStream* s) {
     }
     const long long raw_start = s->read_total - static_cast<long long>(s->raw_kept);
     s->read_total += n;
-    std::size_t have = s->raw_kept + static_cast<std::size_t>(n);
-    const unsigned char* from = s->raw;
-    if (raw_start == 0 && s->form.encoding == ENC_UTF8 && have >= 3 && from[0] == 0xEF && from[1] == 0xBB &&
-        from[2] == 0xBF) {
-      s->form.bom = 1;
-      s->guessing = 0;
-      from += 3;
-      have -= 3;
-    }
-    if (!s->non_ascii)
-      for (std::size_t i = 0; i < have; ++i)
-        if (from[i] >= 0x80) {
-          s->non_ascii = 1;
-          break;
-        }
+    const std::size_t have = s->raw_kept + static_cast<std::size_t>(n);
     std::size_t used;
     int fault;
-    const std::size_t out = form_decode(&s->form, from, have, n == 0, s->buffer, &used, &fault);
-    s->decoded_in += static_cast<long long>(used + static_cast<std::size_t>(from - s->raw));
-    s->decoded_out += static_cast<long long>(out);
-    if (fault != FORM_OK) {
-      s->fault_at = raw_start + (from - s->raw) + static_cast<long long>(used);
-      // A guess at UTF-8 stands only for a file that is UTF-8 throughout.
-      if (s->guessing && (fault == FORM_INVALID || !rest_is_utf8(s, s->fault_at))) {
-        s->give_up_guess = 1;
-      } else {
-        s->fault = fault;
-      }
-      s->error = 1;
-      s->at_end = 1;
-      s->raw_kept = 0;
-    } else {
-      s->raw_kept = have - used;
-      std::memmove(s->raw, from + used, s->raw_kept);
-    }
-    s->pos = s->buffer;
-    s->end = s->buffer + out;
-    s->plain_end = s->buffer;
-    forget_runs(s);
-    if (out > 0) {
-      note_line_ends(s);
-      return 1;
-    }
+    bool bom, non_ascii = s->non_ascii != 0;
+    const std::size_t out =
+        form_decode_file(&s->form, s->raw, have, raw_start == 0, n == 0, s->buffer, &used, &fault, &bom, &non_ascii);
+    if (bom) s->guessing = 0;
+    s->non_ascii = non_ascii;
+    s->raw_kept = fault == FORM_OK ? have - used : 0;
+    std::memmove(s->raw, s->raw + used, s->raw_kept);
+    if (take_converted(s, s->buffer, out, used, fault, raw_start + static_cast<long long>(used))) return 1;
     if (n == 0 || s->error) {
       s->at_end = 1;
       return s->error ? -1 : 0;
@@ -931,7 +906,8 @@ void stream_read_as(TextStream* s, int encoding) {
   }
   s->form = new_file_form(encoding == ENC_AUTO ? ENC_UTF8 : encoding);
   s->guessing = encoding == ENC_AUTO;
-  // Without a thread the file is converted here, part by part.
+  // A large file is read and converted in a thread of its own; without
+  // one, here as it is read.
   if (pipe_threshold() >= 0 && s->file_size >= pipe_threshold())
     s->pipe = pipe_start_reading(s->fd, s->form);
 }
